@@ -1,0 +1,28 @@
+# Copies the shipped settings, factory macros and skin beside the programs of
+# the build tree. A user copy that differs is refreshed only when the shipped
+# file changes.
+set(_runtime_files
+    data/config.ini
+    skins/INI_EN/defMacro.dat
+    skins/INI_CN/defMacro.dat)
+set(_outputs)
+foreach(file IN LISTS _runtime_files)
+    if(file MATCHES "^data/(.*)$")
+        set(dest ${TARVIK_RUNTIME_DIR}/${CMAKE_MATCH_1})
+    else()
+        set(dest ${TARVIK_RUNTIME_DIR}/${file})
+    endif()
+    add_custom_command(OUTPUT ${dest}
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${file} ${dest}
+        DEPENDS ${PROJECT_SOURCE_DIR}/${file} VERBATIM)
+    list(APPEND _outputs ${dest})
+endforeach()
+# The user's macro files start as copies of the factory ones.
+foreach(lang EN CN)
+    set(dest ${TARVIK_RUNTIME_DIR}/Macro_${lang}.dat)
+    add_custom_command(OUTPUT ${dest}
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/skins/INI_${lang}/defMacro.dat ${dest}
+        DEPENDS ${PROJECT_SOURCE_DIR}/skins/INI_${lang}/defMacro.dat VERBATIM)
+    list(APPEND _outputs ${dest})
+endforeach()
+add_custom_target(runtime_files ALL DEPENDS ${_outputs})

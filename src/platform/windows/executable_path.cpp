@@ -1,0 +1,25 @@
+#include "platform/executable_path.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace tarvik {
+
+std::filesystem::path executableFolder() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return std::filesystem::path(buffer).parent_path();
+        }
+        buffer.resize(buffer.size() * 2);  // long paths are not cut
+    }
+}
+
+}  // namespace tarvik

@@ -1,0 +1,57 @@
+// Profile files on disk: whole-file reads and atomic replacement.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "storage/ini_document.h"
+
+namespace tarvik {
+
+// Paths are built from UTF-8 text the same way on every platform.
+std::filesystem::path pathFromUtf8(std::string_view utf8);
+std::string pathToUtf8(const std::filesystem::path& path);
+
+// The file's bytes, or nothing when it cannot be opened.
+std::optional<std::string> readFileBytes(const std::filesystem::path& path);
+// Replaces the file atomically: the bytes go to a temporary file in the same
+// folder, which is then renamed over the target. Returns false on failure,
+// leaving the old file as it was.
+bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The parsed file, or nothing when it does not exist or cannot be read.
+std::optional<IniDocument> loadIniFile(const std::filesystem::path& path);
+// A missing file reads as an empty document, as the profile functions see it.
+IniDocument loadIniFileOrEmpty(const std::filesystem::path& path);
+bool saveIniFile(const std::filesystem::path& path, const IniDocument& document);
+
+// Reads the file (a missing one as empty), lets `edit` change it and replaces
+// the file once. A file that exists but cannot be read is left alone, so an
+// edit never replaces contents it could not see. Returns false on failure.
+template <typename Edit>
+bool editIniFile(const std::filesystem::path& path, Edit&& edit);
+
+// One key, one file read / one file replacement each: for the few places that
+// touch a single value. Batches of keys go through IniDocument.
+std::string readProfileString(const std::filesystem::path& path, std::string_view section,
+                              std::string_view key, std::size_t bufferSize);
+bool writeProfileString(const std::filesystem::path& path, std::string_view section,
+                        std::string_view key, std::string_view value);
+
+namespace detail {
+std::optional<IniDocument> loadForEdit(const std::filesystem::path& path);
+}
+
+template <typename Edit>
+bool editIniFile(const std::filesystem::path& path, Edit&& edit) {
+    auto document = detail::loadForEdit(path);
+    if (!document) {
+        return false;
+    }
+    edit(*document);
+    return saveIniFile(path, *document);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,122 @@
+#include "storage/ini_document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarvik {
+namespace {
+
+TEST(IniDocumentRead, FollowsTheProfileRules) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* section;
+        const char* key;
+        std::size_t buffer;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"names ignore case and blanks", "[init]\r\n  curconfig  =  3  \r\n", "Init", "CurConfig",
+         5, "3"},
+        {"first section wins", "[A]\nk=1\n[a]\nk=2\n", "A", "k", 5, "1"},
+        {"first key wins", "[A]\nk=1\nK=2\n", "A", "k", 5, "1"},
+        {"later duplicate section is never read", "[A]\nx=1\n[A]\nk=2\n", "A", "k", 5, ""},
+        {"value cut to buffer - 1", "[Init]\nCurConfig=12345\n", "Init", "CurConfig", 5, "1234"},
+        {"cut counts characters, not bytes", "[S]\nt=宏编程电竞\n", "S", "t", 3, "宏编"},
+        {"missing key", "[Init]\nVER_SEL=1\n", "Init", "CurConfig", 5, ""},
+        {"missing section", "[Init]\nCurConfig=1\n", "Config1", "K1", 5, ""},
+        {"key line without equals", "[S]\nk\n", "S", "k", 5, ""},
+        {"empty value", "[S]\nk=\n", "S", "k", 5, ""},
+        {"equals inside the value", "[S]\nk=a=b\n", "S", "k", 10, "a=b"},
+        {"blanks inside the section name", "[ Init ]\nCurConfig=2\n", "Init", "CurConfig", 5, "2"},
+        {"lines before any section belong to none", "k=1\n[S]\n", "S", "k", 5, ""},
+        {"bracket without close is a key line", "[S]\n[T\nk=1\n", "S", "k", 5, "1"},
+        {"no final newline", "[S]\nk=9", "S", "k", 5, "9"},
+        {"buffer of zero", "[S]\nk=9\n", "S", "k", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const IniDocument doc = IniDocument::parse(c.file);
+        EXPECT_EQ(doc.read(c.section, c.key, c.buffer), c.expected) << c.name;
+    }
+}
+
+TEST(IniDocumentWrite, ChangesOnlyWhatItMust) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"replace keeps the key's spelling and other lines", "; note\r\n[Init]\r\n  curconfig = 3 \r\nVER_SEL=1\r\n",
+         "Init", "CurConfig", "4", "; note\r\n[Init]\r\n  curconfig=4\r\nVER_SEL=1\r\n"},
+        {"append key at the end of its section before blank lines",
+         "[A]\nx=1\n\n[B]\ny=2\n", "a", "z", "3", "[A]\nx=1\nz=3\n\n[B]\ny=2\n"},
+        {"append key to an empty section", "[A]\n[B]\n", "A", "k", "1", "[A]\nk=1\n[B]\n"},
+        {"append section at the end", "[Config1]\nK1=1\n", "Init", "CurConfig", "2",
+         "[Config1]\nK1=1\n[Init]\nCurConfig=2\n"},
+        {"append after a last line without newline", "[A]\nx=1", "B", "y", "2",
+         "[A]\nx=1\n[B]\ny=2\n"},
+        {"new file uses CRLF", "", "Init", "CurConfig", "1", "[Init]\r\nCurConfig=1\r\n"},
+        {"write goes to the first of duplicate sections", "[A]\nk=1\n[A]\nk=2\n", "A", "k", "5",
+         "[A]\nk=5\n[A]\nk=2\n"},
+        {"negative numbers and empty values", "[A]\nk=1\n", "A", "k", "", "[A]\nk=\n"},
+    };
+    for (const Case& c : cases) {
+        IniDocument doc = IniDocument::parse(c.before);
+        doc.write(c.section, c.key, c.value);
+        EXPECT_EQ(doc.serialize(), c.after) << c.name;
+    }
+}
+
+TEST(IniDocumentWrite, IsVisibleToTheNextRead) {
+    IniDocument doc;
+    doc.write("Config1", "K1", "7");
+    doc.write("Config1", "K2", "-3");
+    EXPECT_EQ(doc.readInt("config1", "k1", 5), 7);
+    EXPECT_EQ(doc.readInt("Config1", "K2", 5), -3);
+    EXPECT_EQ(doc.keys("Config1"), (std::vector<std::string>{"K1", "K2"}));
+}
+
+TEST(IniDocumentEncoding, ReadsAndKeepsEachEncoding) {
+    const std::string utf16le = std::string("\xFF\xFE", 2) +
+                                std::string("[\0S\0]\0\r\0\n\0k\0=\0\x8F\x5B\r\0\n\0", 20);
+    const std::string utf16be = std::string("\xFE\xFF", 2) +
+                                std::string("\0[\0S\0]\0\n\0k\0=\0\x31", 14);
+    const std::string utf8bom = "\xEF\xBB\xBF[S]\nk=\xE5\xAE\x8F\n";
+    struct Case {
+        std::string bytes;
+        TextEncoding encoding;
+        const char* value;
+    };
+    const Case cases[] = {
+        {utf16le, TextEncoding::Utf16LE, "宏"},
+        {utf16be, TextEncoding::Utf16BE, "1"},
+        {utf8bom, TextEncoding::Utf8WithBom, "宏"},
+        {"[S]\nk=\xE5\xAE\x8F\n", TextEncoding::Utf8, "宏"},
+    };
+    for (const Case& c : cases) {
+        IniDocument doc = IniDocument::parse(c.bytes);
+        EXPECT_EQ(doc.encoding(), c.encoding);
+        EXPECT_EQ(doc.read("S", "k", 10), c.value);
+        EXPECT_EQ(doc.serialize(), c.bytes) << "an unedited document is reproduced byte for byte";
+        doc.write("S", "n", "2");
+        const IniDocument reread = IniDocument::parse(doc.serialize());
+        EXPECT_EQ(reread.encoding(), c.encoding);
+        EXPECT_EQ(reread.read("S", "k", 10), c.value);
+        EXPECT_EQ(reread.read("S", "n", 10), "2");
+    }
+}
+
+TEST(IniDocumentEncoding, KeepsInvalidUtf8BytesOfUntouchedLines) {
+    const std::string bytes = "[S]\nbad=\xFF\xFE\xC0\nk=1\n";
+    IniDocument doc = IniDocument::parse(bytes);
+    doc.write("S", "k", "2");
+    EXPECT_EQ(doc.serialize(), "[S]\nbad=\xFF\xFE\xC0\nk=2\n");
+}
+
+}  // namespace
+}  // namespace tarvik
