@@ -6,8 +6,10 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/macro_store.h"
 #include "core/text.h"
 #include "storage/configuration_store.h"
+#include "storage/macro_file.h"
 #include "storage/profile_file.h"
 #include "storage/settings_file.h"
 
@@ -92,12 +94,76 @@ int exportConfiguration(const Command& command) {
     return 0;
 }
 
+UiLanguage interfaceLanguage(const ProgramPaths& paths) {
+    return languageOf(readStoredLanguageValue(loadIniFileOrEmpty(paths.settingsFile())));
+}
+
+void loadMacrosOrFail(MacroStore& store, const fs::path& file) {
+    if (loadMacroFile(store, file) != MacroFileStatus::Loaded) {
+        throw CommandError{"no macro file " + pathToUtf8(file)};
+    }
+}
+
+int listMacros(const Command& command) {
+    requireArgs(command, 0, 0);
+    MacroStore store;
+    loadMacrosOrFail(store, command.paths.macroFile(interfaceLanguage(command.paths)));
+    const auto macros = store.macros();
+    for (std::size_t i = 0; i < macros.size(); ++i) {
+        const MacroRecord& macro = macros[i];
+        command.out << i << '\t' << macro.nameUtf8() << '\t' << int{macro.eventCount} << '\t';
+        if (macro.repeatEnabled != 0) {
+            command.out << macro.repeatCount;
+        } else {
+            command.out << "off";
+        }
+        command.out << '\n';
+    }
+    return 0;
+}
+
+int exportMacros(const Command& command) {
+    requireArgs(command, 1, 1);
+    MacroStore store;
+    loadMacrosOrFail(store, command.paths.macroFile(interfaceLanguage(command.paths)));
+    if (!saveMacroFile(store, pathFromUtf8(command.args[0]))) {
+        throw CommandError{"cannot write " + command.args[0]};
+    }
+    return 0;
+}
+
+int importMacros(const Command& command) {
+    requireArgs(command, 1, 1);
+    MacroStore store;
+    loadMacrosOrFail(store, pathFromUtf8(command.args[0]));
+    const fs::path target = command.paths.macroFile(interfaceLanguage(command.paths));
+    if (!saveMacroFile(store, target)) {
+        throw CommandError{"cannot write " + pathToUtf8(target)};
+    }
+    return 0;
+}
+
+int macros(const Command& command) {
+    using Sub = int (*)(const Command&);
+    static const std::map<std::string, Sub, std::less<>> table = {
+        {"list", listMacros}, {"export", exportMacros}, {"import", importMacros}};
+    if (command.args.empty() || !table.contains(command.args[0])) {
+        throw CommandError{"macros needs list, export FILE or import FILE\n" + std::string(kUsage),
+                           2};
+    }
+    const Command sub{command.paths,
+                      std::vector<std::string>(command.args.begin() + 1, command.args.end()),
+                      command.out};
+    return table.at(command.args[0])(sub);
+}
+
 using Handler = std::function<int(const Command&)>;
 
 const std::map<std::string, Handler, std::less<>>& handlers() {
     static const std::map<std::string, Handler, std::less<>> table = {
         {"show", show},
         {"export", exportConfiguration},
+        {"macros", macros},
     };
     return table;
 }

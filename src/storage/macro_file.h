@@ -1,0 +1,47 @@
+// Macro files: the whole macro store in section "Macros" of a profile file.
+// "macroNum" holds the number of macros; key "0", "1", ... holds each
+// record as its 3192-character text (core/macro_codec.h).
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/macro_record.h"
+#include "core/macro_store.h"
+#include "storage/ini_document.h"
+
+namespace tarvik {
+
+inline constexpr std::string_view kMacroSection = "Macros";
+inline constexpr std::string_view kMacroCountKey = "macroNum";
+// What the user is told when a macro file to load does not exist (the same
+// text in both interface languages).
+inline constexpr std::string_view kMacroFileMissingMessage = "找不到配置文件";
+
+enum class MacroFileStatus {
+    Loaded,
+    Missing,  // no such file, or it cannot be read: the store is now empty
+};
+
+// The macros of a document. "macroNum" is read with room for two digits; a
+// value above 12 reads the first twelve records and a negative one none. A
+// missing key or a short record text reads as zeros. The records come as
+// the file holds them; MacroStore::loadFrom fits them to the store's limits.
+std::vector<MacroRecord> readMacros(const IniDocument& document);
+// Writes "macroNum" and one key per macro. Keys of higher indices that the
+// document holds stay; "macroNum" keeps them from being read.
+void writeMacros(IniDocument& document, std::span<const MacroRecord> macros);
+// A new file holding exactly these macros (UTF-8, CRLF line endings).
+std::string newMacroFileBytes(std::span<const MacroRecord> macros);
+
+// Replaces the store's macros by the file's; currentMacro becomes the last.
+// Names longer than 19 units are cut and event counts above 254 become 254.
+MacroFileStatus loadMacroFile(MacroStore& store, const std::filesystem::path& path);
+// Writes the store's macros into the file in one atomic replacement, keeping
+// the file's other lines. Returns false when the file could not be written.
+bool saveMacroFile(const MacroStore& store, const std::filesystem::path& path);
+
+}  // namespace tarvik

@@ -1,0 +1,134 @@
+#include "app/cli/tarvikctl.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/macro_store.h"
+#include "storage/macro_file.h"
+#include "storage/profile_file.h"
+#include "storage/settings_file.h"
+#include "tests/support/temp_folder.h"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliResult {
+    int status;
+    std::string out, err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IniDocument doc;
+        writeCurConfig(doc, 2);
+        writeUiLanguage(doc, UiLanguage::English);
+        DeviceSettings second;
+        second.buttonFunction = {1, 2, 3, 41, 42, 6, 19, 40};
+        second.fireTime = 120;
+        writeConfiguration(doc, configurationSection(2), second);
+        ASSERT_TRUE(saveIniFile(folder.path() / "config.ini", doc));
+    }
+
+    CliResult run(std::vector<std::string> args) {
+        std::ostringstream out, err;
+        const int status = runTarvikctl(args, folder.path(), out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(CliTest, ShowPrintsOneLineOfJson) {
+    const CliResult current = run({"show"});
+    EXPECT_EQ(current.status, 0);
+    EXPECT_EQ(current.out,
+              "{\"config\":2,\"buttonFunction\":[1,2,3,41,42,6,19,40],\"wheelStatus\":0,"
+              "\"macroMode\":0,\"dpiLevel\":0,\"dpiValue\":[1,2,4,0],\"dpiEnabled\":[1,1,1,1],"
+              "\"ledMode\":0,\"pointerSpeed\":4,\"wheelSpeed\":2,\"fireTime\":120}\n");
+    const CliResult missing = run({"show", "4"});
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.out, configurationJson(4, DeviceSettings{}) + "\n")
+        << "a configuration that is not in the file shows the built-in defaults";
+}
+
+TEST_F(CliTest, FolderOptionNamesTheProgramFolder) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runTarvikctl({"--folder", pathToUtf8(folder.path()), "show"}, "/nonexistent", out,
+                           err),
+              0);
+    EXPECT_NE(out.str().find("\"config\":2"), std::string::npos);
+}
+
+TEST_F(CliTest, ExportWritesTheCurrentConfigurationIntoConfig7) {
+    const fs::path file = folder.path() / "export.ini";
+    ASSERT_EQ(run({"export", pathToUtf8(file)}).status, 0);
+    const IniDocument exported = *loadIniFile(file);
+    const IniDocument settings = *loadIniFile(folder.path() / "config.ini");
+    EXPECT_EQ(readConfiguration(exported, "Config7"), readConfiguration(settings, "Config2"));
+}
+
+TEST_F(CliTest, ErrorsGoToStandardErrorWithNonZeroStatus) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, 2, "usage"},
+        {{"fly"}, 2, "unknown command"},
+        {{"show", "6"}, 2, "1 to 5"},
+        {{"show", "x"}, 2, "1 to 5"},
+        {{"show", "1", "2"}, 2, "wrong number"},
+        {{"export"}, 2, "wrong number"},
+        {{"--folder"}, 2, "needs a folder"},
+        {{"--folder", "/nonexistent/folder", "show"}, 1, "no settings file"},
+        {{"export", "/nonexistent/folder/x.ini"}, 1, "cannot write"},
+    };
+    for (const Case& c : cases) {
+        const CliResult result = run(c.args);
+        EXPECT_EQ(result.status, c.status) << c.message;
+        EXPECT_TRUE(result.out.empty()) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(CliTest, MacrosListExportAndImportUseTheLanguagesFile) {
+    MacroStore store;
+    store.addMacro("Double click");
+    store.insertEvent(0, 0, kLeftButtonCode, kActionDown);
+    store.insertEvent(0, 1, kLeftButtonCode, kActionUp);
+    store.addMacro("双击");
+    store.toggleRepeat();
+    store.setRepeatCount("3");
+    ASSERT_TRUE(saveMacroFile(store, folder.path() / "Macro_EN.dat"));
+
+    const CliResult list = run({"macros", "list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "0\tDouble click\t2\toff\n1\t双击\t0\t3\n");
+
+    const fs::path exported = folder.path() / "mine.dat";
+    ASSERT_EQ(run({"macros", "export", pathToUtf8(exported)}).status, 0);
+    EXPECT_EQ(*readFileBytes(exported), *readFileBytes(folder.path() / "Macro_EN.dat"));
+
+    // Import into the Chinese interface's file.
+    ASSERT_TRUE(writeProfileString(folder.path() / "config.ini", "Init", "VER_SEL", "0"));
+    EXPECT_EQ(run({"macros", "list"}).status, 1) << "Macro_CN.dat does not exist yet";
+    ASSERT_EQ(run({"macros", "import", pathToUtf8(exported)}).status, 0);
+    EXPECT_EQ(run({"macros", "list"}).out, list.out);
+}
+
+TEST_F(CliTest, MacroImportOfAMissingFileWritesNothing) {
+    const CliResult result = run({"macros", "import", pathToUtf8(folder.path() / "none.dat")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("no macro file"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder.path() / "Macro_EN.dat"));
+    EXPECT_EQ(run({"macros"}).status, 2);
+    EXPECT_EQ(run({"macros", "list", "extra"}).status, 2);
+}
+
+}  // namespace
+}  // namespace tarvik
