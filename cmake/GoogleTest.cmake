@@ -6,8 +6,11 @@ if(CMAKE_CROSSCOMPILING)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-    add_library(GTest::gtest_main ALIAS gtest_main)
-    add_library(GTest::gmock ALIAS gmock)
+    # googletest 1.11 and later define the GTest:: names themselves.
+    if(NOT TARGET GTest::gtest_main)
+        add_library(GTest::gtest_main ALIAS gtest_main)
+        add_library(GTest::gmock ALIAS gmock)
+    endif()
 else()
     find_package(GTest REQUIRED)
 endif()
@@ -21,6 +24,9 @@ function(tarvik_add_test name)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_MODE PRE_TEST
+        # Under Wine the first start of a test program also starts Wine's
+        # services, which can take several seconds on a busy machine.
+        DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "TARVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                    FIXTURES_REQUIRED emulator)
 endfunction()

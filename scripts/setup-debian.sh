@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs, from Debian's archive, every package this project needs to build,
+# test and run on Debian 12: the Linux build, the Windows cross build with
+# Wine, the benchmarks and the fuzzers. Safe to run again: packages already
+# present are left alone, and when nothing is missing nothing is fetched.
+set -euo pipefail
+
+packages=(
+    # Build
+    cmake ninja-build g++ pkgconf
+    # Tests: GoogleTest (packaged libraries, and its sources for the cross
+    # build), an X server of their own, a CJK font for the Chinese texts
+    libgtest-dev libgmock-dev googletest xvfb xauth fonts-wqy-zenhei
+    # Linux backends and front end: evdev and uinput, X11 with XTest,
+    # libjpeg-turbo for the skin images, Qt 6
+    libevdev-dev libx11-dev libxtst-dev libjpeg62-turbo-dev qt6-base-dev
+    # Windows cross build (posix thread model) and Wine to run it
+    g++-mingw-w64-x86-64-posix wine wine64
+    # Benchmarks (bench preset) and libFuzzer targets (fuzz preset)
+    libbenchmark-dev clang libclang-rt-14-dev
+)
+
+# One dpkg query for all; a package dpkg has never heard of is not listed.
+declare -A installed=()
+while read -r package state; do
+    [[ "$state" == "install ok installed" ]] && installed[$package]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+missing=()
+for package in "${packages[@]}"; do
+    [[ -n "${installed[$package]:-}" ]] || missing+=("$package")
+done
+
+if ((${#missing[@]} == 0)); then
+    echo "setup-debian: all ${#packages[@]} packages are installed."
+    exit 0
+fi
+
+if ! command -v apt-get >/dev/null; then
+    echo "setup-debian: apt-get not found; this script is for Debian 12." >&2
+    exit 1
+fi
+sudo=()
+if ((EUID != 0)); then
+    if ! command -v sudo >/dev/null; then
+        echo "setup-debian: run as root to install: ${missing[*]}" >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
+
+echo "setup-debian: installing ${missing[*]}"
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q)
+"${apt[@]}" update
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,26 @@
+// The platform's own services, one backend per platform (linux/, windows/).
+// Code above the platform layer receives these as interfaces; only main()
+// functions call the factories.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/desktop_settings.h"
+#include "platform/hid_backend.h"
+#include "platform/input_synth.h"
+#include "platform/launcher.h"
+
+namespace tarvik {
+
+std::unique_ptr<HidBackend> makeSystemHidBackend();
+// The virtual mouse program listening at `address`; nothing (and `error`
+// says why) when it cannot be reached.
+std::unique_ptr<HidBackend> connectVirtualMouse(const std::string& address, std::string& error);
+std::unique_ptr<InputSynth> makeSystemInputSynth();
+std::unique_ptr<DesktopSettings> makeSystemDesktopSettings();
+std::unique_ptr<Launcher> makeSystemLauncher();
+std::unique_ptr<Clock> makeSteadyClock();
+
+}  // namespace tarvik

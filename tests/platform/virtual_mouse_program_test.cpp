@@ -1,0 +1,413 @@
+// tarvik-virtual-mouse run as a program, driven through its standard input
+// and output, with connectVirtualMouse as the program side.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "core/device_settings.h"
+#include "core/mouse_identity.h"
+#include "platform/system.h"
+#include "tests/support/temp_folder.h"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr uid_t kNobody = 65534;
+
+// The program as a child process with its standard input and output on pipes.
+class MouseProgram {
+  public:
+    explicit MouseProgram(std::vector<std::string> args, std::optional<uid_t> runAs = {}) {
+        args.insert(args.begin(), TARVIK_VIRTUAL_MOUSE_PROGRAM);
+        std::vector<char*> argv;
+        for (auto& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::dup2(output[1], STDOUT_FILENO);
+            if (runAs && (::setgid(*runAs) != 0 || ::setuid(*runAs) != 0)) {
+                ::_exit(126);
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        stdin_ = input[1];
+        stdout_ = output[0];
+    }
+
+    ~MouseProgram() {
+        closeInput();
+        if (pid_ > 0 && !exitCode_) {
+            if (!waitFor(5s)) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, nullptr, 0);
+            }
+        }
+        if (stdout_ >= 0) {
+            ::close(stdout_);
+        }
+    }
+
+    void command(const std::string& line) {
+        const std::string text = line + "\n";
+        ASSERT_EQ(::write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    void closeInput() {
+        if (stdin_ >= 0) {
+            ::close(stdin_);
+            stdin_ = -1;
+        }
+    }
+
+    // The next line of standard output, or nothing after the timeout.
+    std::optional<std::string> nextLine(std::chrono::milliseconds timeout = 5s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const auto newline = buffered_.find('\n');
+            if (newline != std::string::npos) {
+                std::string line = buffered_.substr(0, newline);
+                buffered_.erase(0, newline + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd fd{stdout_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+                return std::nullopt;
+            }
+            char chunk[512];
+            const ssize_t count = ::read(stdout_, chunk, sizeof chunk);
+            if (count <= 0) {
+                return std::nullopt;
+            }
+            buffered_.append(chunk, static_cast<std::size_t>(count));
+        }
+    }
+
+    // The exit status once the program ended within the timeout.
+    std::optional<int> waitFor(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!exitCode_) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            } else if (std::chrono::steady_clock::now() > deadline) {
+                break;
+            } else {
+                std::this_thread::sleep_for(5ms);
+            }
+        }
+        return exitCode_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    int stdout_ = -1;
+    std::string buffered_;
+    std::optional<int> exitCode_;
+};
+
+std::unique_ptr<HidBackend> connectWhenListening(const std::string& address, std::string& error) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        auto backend = connectVirtualMouse(address, error);
+        if (backend || std::chrono::steady_clock::now() > deadline) {
+            return backend;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+HidCollectionInfo collectionWith(HidBackend& backend, std::uint16_t usagePage) {
+    for (const auto& info : backend.enumerate()) {
+        if (info.usagePage == usagePage) {
+            return info;
+        }
+    }
+    ADD_FAILURE() << "no collection with usage page " << usagePage;
+    return {};
+}
+
+Bytes padded(Bytes bytes, std::size_t length) {
+    bytes.resize(std::max(bytes.size(), length), 0);
+    return bytes;
+}
+
+class VirtualMouseProgramTest : public ::testing::Test {
+  protected:
+    std::string address() const { return (folder_.path() / "mouse").string(); }
+
+    // Starts the program and connects to it; the program says "connected".
+    void start(std::vector<std::string> options = {}) {
+        options.insert(options.begin(), address());
+        program_.emplace(std::move(options));
+        std::string error;
+        backend_ = connectWhenListening(address(), error);
+        ASSERT_TRUE(backend_) << error;
+        ASSERT_EQ(program_->nextLine(), "connected");
+        reader_ =
+            backend_->open(collectionWith(*backend_, kReadCollectionUsagePage), HidAccess::Read);
+        writer_ =
+            backend_->open(collectionWith(*backend_, kWriteCollectionUsagePage), HidAccess::Write);
+        ASSERT_TRUE(reader_ && writer_);
+    }
+
+    std::optional<Bytes> read() {
+        auto report = std::async(std::launch::async, [&] { return reader_->readInputReport(); });
+        if (report.wait_for(5s) != std::future_status::ready) {
+            reader_->interrupt();
+            ADD_FAILURE() << "no input report arrived";
+        }
+        return report.get();
+    }
+
+    TempFolder folder_;
+    std::optional<MouseProgram> program_;
+    std::unique_ptr<HidBackend> backend_;
+    std::unique_ptr<HidConnection> reader_;
+    std::unique_ptr<HidConnection> writer_;
+};
+
+TEST_F(VirtualMouseProgramTest, PrintsFeatureReportsAndSendsPressesAndReleases) {
+    start();
+    const auto list = backend_->enumerate();
+    ASSERT_EQ(list.size(), 2u);
+    for (const auto& info : list) {
+        EXPECT_EQ(info.vendorId, kMouseVendorId);
+        EXPECT_EQ(info.productId, kMouseProductId);
+        EXPECT_EQ(info.usage, 1);
+    }
+    EXPECT_EQ(collectionWith(*backend_, kReadCollectionUsagePage).inputReportLength, 9u);
+    EXPECT_EQ(collectionWith(*backend_, kWriteCollectionUsagePage).featureReportLength, 9u);
+
+    EXPECT_TRUE(writer_->setFeatureReport(Bytes{0x07, 0x10, 0x01, 0x01, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(writer_->setFeatureReport(Bytes{0x07, 0x09, 0x02, 0xC3, 0, 0, 0, 0, 0xAB}));
+    EXPECT_EQ(program_->nextLine(), "feature 07 10 01 01 00 00 00 00 00");
+    EXPECT_EQ(program_->nextLine(), "feature 07 09 02 C3 00 00 00 00 AB");
+
+    program_->command("press 4");  // key number 5: buttons 4 and 5 are swapped
+    EXPECT_EQ(read(), padded({0x06, 0xF5}, 9));
+    program_->command("press 8");
+    EXPECT_EQ(read(), padded({0x06, 0xF9}, 9));
+    program_->command("release");
+    EXPECT_EQ(read(), padded({0x06, 0x00}, 9));
+    // A report is sent exactly as given: short, long, any codes.
+    program_->command("report 06 f0");
+    EXPECT_EQ(read(), (Bytes{0x06, 0xF0}));
+    program_->command("report 06 F1 00 00 00 00 00 00 00 00 00 01");
+    EXPECT_EQ(read(), padded({0x06, 0xF1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01}, 12));
+
+    program_->command("quit");
+    EXPECT_EQ(program_->nextLine(), "disconnected");
+    EXPECT_EQ(program_->waitFor(5s), 0);
+    EXPECT_FALSE(fs::exists(address())) << "the socket file is removed at the end";
+    EXPECT_FALSE(read());
+}
+
+TEST_F(VirtualMouseProgramTest, ReportLengthsComeFromTheCommandLine) {
+    start({"--feature-length", "16", "--input-length", "4"});
+    EXPECT_EQ(collectionWith(*backend_, kReadCollectionUsagePage).inputReportLength, 4u);
+    EXPECT_EQ(collectionWith(*backend_, kWriteCollectionUsagePage).featureReportLength, 16u);
+    program_->command("press 1");
+    EXPECT_EQ(read(), (Bytes{0x06, 0xF1, 0, 0}));
+}
+
+TEST_F(VirtualMouseProgramTest, UnplugIsARemovalAndTheMouseCanBeReachedAgain) {
+    start();
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<HidChange, std::string>> notices;
+    auto watch = backend_->watch([&](HidChange change, const std::string& path) {
+        std::lock_guard lock(mutex);
+        notices.emplace_back(change, path);
+        changed.notify_all();
+    });
+    const HidCollectionInfo readCollection = collectionWith(*backend_, kReadCollectionUsagePage);
+
+    program_->command("unplug");
+    EXPECT_EQ(program_->nextLine(), "disconnected");
+    EXPECT_FALSE(read());
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 5s, [&] { return !notices.empty(); }));
+        EXPECT_EQ(notices, (std::vector<std::pair<HidChange, std::string>>{
+                               {HidChange::Removed, readCollection.path}}));
+    }
+    EXPECT_TRUE(backend_->enumerate().empty());
+    EXPECT_FALSE(backend_->open(readCollection, HidAccess::Read));
+    EXPECT_FALSE(writer_->setFeatureReport(Bytes{0x07, 0x20, 0, 0, 0, 0, 0, 0, 0}));
+
+    // Plugging in again is connecting again.
+    std::string error;
+    auto again = connectVirtualMouse(address(), error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(program_->nextLine(), "connected");
+    EXPECT_EQ(again->enumerate().size(), 2u);
+    watch.reset();
+}
+
+TEST_F(VirtualMouseProgramTest, BadCommandsSendNothing) {
+    start();
+    for (const char* command : {"press 0", "press 9", "press x", "press", "report", "report 1FF",
+                                "report zz", "release now", "jump"}) {
+        program_->command(command);
+    }
+    program_->command("press 2");
+    EXPECT_EQ(read(), padded({0x06, 0xF2}, 9));
+}
+
+TEST_F(VirtualMouseProgramTest, ClosingTheProgramSideIsADisconnection) {
+    start();
+    reader_.reset();
+    writer_.reset();
+    backend_.reset();
+    EXPECT_EQ(program_->nextLine(), "disconnected");
+    program_->closeInput();  // the end of standard input ends the program
+    EXPECT_EQ(program_->waitFor(5s), 0);
+}
+
+TEST_F(VirtualMouseProgramTest, TheSocketIsPrivateAndAStaleOneIsReplaced) {
+    {
+        // A socket file left by a mouse that is gone.
+        const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un socketAddress{};
+        socketAddress.sun_family = AF_UNIX;
+        std::strcpy(socketAddress.sun_path, address().c_str());
+        ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress),
+                  0);
+        ::close(stale);
+    }
+    start();
+    struct stat status {};
+    ASSERT_EQ(::lstat(address().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(VirtualMouseProgramTest, WhatElseIsAtTheAddressIsLeftAlone) {
+    std::ofstream(address()) << "keep me";
+    MouseProgram onFile({address()});
+    EXPECT_EQ(onFile.waitFor(5s), 1);
+    std::ifstream kept(address());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+    fs::remove(address());
+
+    // A mouse that is running keeps its address.
+    start();
+    MouseProgram second({address()});
+    EXPECT_EQ(second.waitFor(5s), 1);
+    program_->command("press 3");
+    EXPECT_EQ(read(), padded({0x06, 0xF3}, 9));
+}
+
+TEST_F(VirtualMouseProgramTest, AProgramThatIsNoMouseIsRefused) {
+    std::string error;
+    EXPECT_FALSE(connectVirtualMouse(address(), error));
+    EXPECT_NE(error.find(address()), std::string::npos) << error;
+
+    // Something listening that does not speak as the mouse.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un socketAddress{};
+    socketAddress.sun_family = AF_UNIX;
+    std::strcpy(socketAddress.sun_path, address().c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress),
+              0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    auto answer = std::async(std::launch::async, [&] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        const char garbage[] = "HTTP/1.1 200 OK\r\n";
+        [[maybe_unused]] auto sent = ::send(peer, garbage, sizeof garbage - 1, MSG_NOSIGNAL);
+        return peer;
+    });
+    EXPECT_FALSE(connectVirtualMouse(address(), error));
+    EXPECT_NE(error.find("did not answer as a virtual mouse"), std::string::npos) << error;
+    ::close(answer.get());
+    ::close(listener);
+
+    EXPECT_FALSE(connectVirtualMouse(std::string(200, 'x'), error));
+}
+
+// Both ends check that the other runs as the same user.
+TEST_F(VirtualMouseProgramTest, OtherUsersAreRefusedAtBothEnds) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run a process as another user";
+    }
+    start();
+    // The socket's mode keeps others out; open it up to reach the peer check.
+    ASSERT_EQ(::chmod(address().c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0777), 0);
+    sockaddr_un socketAddress{};
+    socketAddress.sun_family = AF_UNIX;
+    std::strcpy(socketAddress.sun_path, address().c_str());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls between fork and _exit.
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(2);
+        }
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(socket, reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress) !=
+            0) {
+            ::_exit(3);
+        }
+        char byte;
+        // Refused: the connection closes before the mouse says anything.
+        ::_exit(::recv(socket, &byte, 1, 0) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    program_->command("press 1");
+    EXPECT_EQ(read(), padded({0x06, 0xF1}, 9)) << "the refused peer did not disturb the mouse";
+
+    // A mouse run by another user is not used.
+    const std::string otherAddress = (folder_.path() / "other").string();
+    MouseProgram other({otherAddress}, kNobody);
+    for (int i = 0; i < 500 && !fs::exists(otherAddress); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::string error;
+    // Until it listens, a connection is refused for another reason.
+    for (int i = 0; i < 500 && error.find("another user") == std::string::npos; ++i) {
+        EXPECT_FALSE(connectVirtualMouse(otherAddress, error));
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_NE(error.find("another user"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,439 @@
+// tarvik-virtual-mouse ADDRESS [--feature-length N] [--input-length N]
+//
+// Behaves as the mouse at a local socket, for trying and testing the program
+// without the mouse. Prints "connected" and "disconnected" as programs come
+// and go, and one line per feature report received:
+//
+//   feature 07 10 01 01 00 00 00 00 00
+//
+// Reads commands on standard input, one a line:
+//   press B           button B (1 to 8) pressed: input report 06, F0 + its key number
+//   release           input report 06 00 (also the activation report)
+//   report HH HH ...  an input report of exactly these bytes
+//   unplug            the mouse is removed: every connected program is told
+//   quit              ends the program (so does the end of standard input)
+//
+// Only the user who started it can connect: the socket is created with mode
+// 0600 and every peer's user ID is checked.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/device_settings.h"
+#include "core/mouse_identity.h"
+#include "platform/linux/unique_fd.h"
+#include "platform/virtual/mouse_protocol.h"
+
+namespace tarvik {
+namespace {
+
+constexpr const char* kProgram = "tarvik-virtual-mouse";
+constexpr std::size_t kMaxCommandLine = 64 * 1024;
+
+void say(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void complain(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+    std::fflush(stderr);
+}
+
+std::string hexLine(std::string_view word, std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string line(word);
+    for (std::uint8_t byte : bytes) {
+        line += ' ';
+        line += kDigits[byte >> 4];
+        line += kDigits[byte & 0xF];
+    }
+    return line;
+}
+
+struct Options {
+    std::string address;
+    std::size_t featureLength = kDefaultFeatureReportLength;
+    std::size_t inputLength = kDefaultInputReportLength;
+};
+
+std::optional<std::size_t> parseLength(std::string_view text) {
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value == 0 ||
+        value > kMaxMouseFramePayload) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<Options> parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--feature-length" || arg == "--input-length") {
+            const auto length = i + 1 < argc ? parseLength(argv[i + 1]) : std::nullopt;
+            if (!length) {
+                complain(std::string(arg) + " takes a length from 1 to " +
+                         std::to_string(kMaxMouseFramePayload));
+                return std::nullopt;
+            }
+            (arg == "--feature-length" ? options.featureLength : options.inputLength) = *length;
+            ++i;
+        } else if (arg.starts_with("-") || !options.address.empty()) {
+            complain("unexpected argument: " + std::string(arg));
+            return std::nullopt;
+        } else {
+            options.address = arg;
+        }
+    }
+    if (options.address.empty()) {
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> result;
+    std::size_t position = 0;
+    while (position < line.size()) {
+        const std::size_t start = line.find_first_not_of(" \t\r", position);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        const std::size_t end = std::min(line.find_first_of(" \t\r", start), line.size());
+        result.push_back(line.substr(start, end - start));
+        position = end;
+    }
+    return result;
+}
+
+// Creates the listening socket at `address`. A socket file left behind by a
+// mouse that is gone is replaced; anything else at that path is left alone.
+UniqueFd listenAt(const std::string& address, struct stat& created) {
+    sockaddr_un socketAddress{};
+    socketAddress.sun_family = AF_UNIX;
+    if (address.size() >= sizeof socketAddress.sun_path) {
+        complain("the address is longer than a socket path may be (" +
+                 std::to_string(sizeof socketAddress.sun_path - 1) + " bytes)");
+        return UniqueFd();
+    }
+    std::memcpy(socketAddress.sun_path, address.data(), address.size());
+    const auto* generic = reinterpret_cast<const sockaddr*>(&socketAddress);
+
+    struct stat existing {};
+    if (::lstat(address.c_str(), &existing) == 0) {
+        if (!S_ISSOCK(existing.st_mode)) {
+            complain(address + " exists and is not a socket; choose another address");
+            return UniqueFd();
+        }
+        UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (probe && ::connect(probe.get(), generic, sizeof socketAddress) == 0) {
+            complain("another virtual mouse is listening at " + address);
+            return UniqueFd();
+        }
+        if (::unlink(address.c_str()) < 0) {
+            complain("cannot remove the stale socket " + address + ": " + std::strerror(errno));
+            return UniqueFd();
+        }
+    }
+
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener) {
+        complain(std::string("cannot create a socket: ") + std::strerror(errno));
+        return UniqueFd();
+    }
+    // The socket file is born with mode 0600: no moment in which others may connect.
+    const mode_t previousMask = ::umask(0177);
+    const int bound = ::bind(listener.get(), generic, sizeof socketAddress);
+    const int bindError = errno;
+    ::umask(previousMask);
+    if (bound < 0) {
+        complain("cannot listen at " + address + ": " + std::strerror(bindError));
+        return UniqueFd();
+    }
+    if (::lstat(address.c_str(), &created) < 0 || ::listen(listener.get(), 8) < 0) {
+        complain("cannot listen at " + address + ": " + std::strerror(errno));
+        ::unlink(address.c_str());
+        return UniqueFd();
+    }
+    return listener;
+}
+
+struct Client {
+    UniqueFd socket;
+    MouseFrameReader reader;
+};
+
+class VirtualMouseProgram {
+  public:
+    VirtualMouseProgram(Options options, UniqueFd listener, UniqueFd signals)
+        : options_(std::move(options)),
+          listener_(std::move(listener)),
+          signals_(std::move(signals)) {}
+
+    void run() {
+        while (!quit_) {
+            std::vector<pollfd> fds;
+            fds.push_back({listener_.get(), POLLIN, 0});
+            fds.push_back({signals_.get(), POLLIN, 0});
+            fds.push_back({stdinOpen_ ? STDIN_FILENO : -1, POLLIN, 0});
+            for (const Client& client : clients_) {
+                fds.push_back({client.socket.get(), POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                complain(std::string("poll failed: ") + std::strerror(errno));
+                break;
+            }
+            if (fds[1].revents != 0) {
+                break;  // SIGINT or SIGTERM
+            }
+            // Clients first: feature reports that arrived are printed before
+            // the next command is carried out.
+            auto client = clients_.begin();
+            for (std::size_t i = 3; i < fds.size(); ++i) {
+                if (fds[i].revents != 0 && !receiveFrom(*client)) {
+                    client = drop(client);
+                } else {
+                    ++client;
+                }
+            }
+            if (fds[2].revents != 0) {
+                readCommands();
+            }
+            if (fds[0].revents != 0) {
+                accept();
+            }
+        }
+        while (!clients_.empty()) {
+            drop(clients_.begin());
+        }
+    }
+
+  private:
+    void accept() {
+        UniqueFd socket(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!socket) {
+            return;
+        }
+        ucred peer{};
+        socklen_t peerSize = sizeof peer;
+        if (::getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) < 0 ||
+            peer.uid != ::geteuid()) {
+            complain("refused a connection from user " + std::to_string(peer.uid));
+            return;
+        }
+        const auto hello = encodeMouseHello({options_.inputLength, options_.featureLength});
+        if (!sendAll(socket.get(), hello)) {
+            return;
+        }
+        clients_.push_back(Client{std::move(socket), {}});
+        say("connected");
+    }
+
+    std::list<Client>::iterator drop(std::list<Client>::iterator client) {
+        say("disconnected");
+        return clients_.erase(client);
+    }
+
+    // False when the program went away or broke the protocol.
+    bool receiveFrom(Client& client) {
+        std::array<std::uint8_t, 4096> buffer;
+        const ssize_t count = ::recv(client.socket.get(), buffer.data(), buffer.size(), 0);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+            return true;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        client.reader.append({buffer.data(), static_cast<std::size_t>(count)});
+        while (auto frame = client.reader.next()) {
+            if (frame->type != MouseFrameType::FeatureReport) {
+                complain("a program sent a frame the mouse does not take; it is disconnected");
+                return false;
+            }
+            say(hexLine("feature", frame->payload));
+        }
+        if (client.reader.failed()) {
+            complain("a program sent bytes that are no frame; it is disconnected");
+            return false;
+        }
+        return true;
+    }
+
+    void readCommands() {
+        char buffer[4096];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+            return;
+        }
+        if (count <= 0) {
+            stdinOpen_ = false;
+            quit_ = true;
+            return;
+        }
+        pending_.append(buffer, static_cast<std::size_t>(count));
+        std::size_t newline;
+        while ((newline = pending_.find('\n')) != std::string::npos && !quit_) {
+            const std::string line = pending_.substr(0, newline);
+            pending_.erase(0, newline + 1);
+            command(line);
+        }
+        if (pending_.size() > kMaxCommandLine) {
+            complain("a command line is too long; it is ignored");
+            pending_.clear();
+        }
+    }
+
+    void command(std::string_view line) {
+        const auto parts = words(line);
+        if (parts.empty()) {
+            return;
+        }
+        const std::string_view name = parts[0];
+        if (name == "press" && parts.size() == 2) {
+            int button = 0;
+            const auto [end, error] =
+                std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), button);
+            if (error != std::errc{} || end != parts[1].data() + parts[1].size() || button < 1 ||
+                button > kButtonCount) {
+                complain("press takes a button from 1 to 8");
+                return;
+            }
+            sendInput(padded({kInputReportId, pressEventCode(button)}));
+        } else if (name == "release" && parts.size() == 1) {
+            sendInput(padded({kInputReportId, 0}));
+        } else if (name == "report" && parts.size() >= 2) {
+            std::vector<std::uint8_t> report;
+            for (std::size_t i = 1; i < parts.size(); ++i) {
+                unsigned value = 0;
+                const auto [end, error] =
+                    std::from_chars(parts[i].data(), parts[i].data() + parts[i].size(), value, 16);
+                if (parts[i].size() > 2 || error != std::errc{} ||
+                    end != parts[i].data() + parts[i].size()) {
+                    complain("report takes bytes as hex digits, as in: report 06 F1");
+                    return;
+                }
+                report.push_back(static_cast<std::uint8_t>(value));
+            }
+            if (report.size() > kMaxMouseFramePayload) {
+                complain("a report holds at most " + std::to_string(kMaxMouseFramePayload) +
+                         " bytes");
+                return;
+            }
+            sendInput(report);
+        } else if (name == "unplug" && parts.size() == 1) {
+            const auto frame = encodeMouseFrame(MouseFrameType::Unplug, {});
+            for (auto client = clients_.begin(); client != clients_.end();) {
+                sendAll(client->socket.get(), frame);
+                client = drop(client);
+            }
+        } else if (name == "quit" && parts.size() == 1) {
+            quit_ = true;
+        } else {
+            complain("unknown command: " + std::string(line) +
+                     " (press B, release, report HH HH ..., unplug, quit)");
+        }
+    }
+
+    std::vector<std::uint8_t> padded(std::vector<std::uint8_t> report) const {
+        if (report.size() < options_.inputLength) {
+            report.resize(options_.inputLength, 0);
+        }
+        return report;
+    }
+
+    void sendInput(const std::vector<std::uint8_t>& report) {
+        if (clients_.empty()) {
+            complain("no program is connected; the report is dropped");
+            return;
+        }
+        const auto frame = encodeMouseFrame(MouseFrameType::InputReport, report);
+        for (auto client = clients_.begin(); client != clients_.end();) {
+            client = sendAll(client->socket.get(), frame) ? std::next(client) : drop(client);
+        }
+    }
+
+    static bool sendAll(int socket, std::span<const std::uint8_t> bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            bytes = bytes.subspan(static_cast<std::size_t>(sent));
+        }
+        return true;
+    }
+
+    Options options_;
+    UniqueFd listener_;
+    UniqueFd signals_;
+    std::list<Client> clients_;
+    std::string pending_;
+    bool stdinOpen_ = true;
+    bool quit_ = false;
+};
+
+int run(int argc, char** argv) {
+    const auto options = parseOptions(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "usage: %s ADDRESS [--feature-length N] [--input-length N]\n",
+                     kProgram);
+        return 2;
+    }
+    // SIGINT and SIGTERM end the loop so that the socket file is removed.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    UniqueFd signals(::signalfd(-1, &stopSignals, SFD_CLOEXEC));
+
+    struct stat created {};
+    UniqueFd listener = listenAt(options->address, created);
+    if (!listener) {
+        return 1;
+    }
+    complain("listening at " + options->address);
+    VirtualMouseProgram(*options, std::move(listener), std::move(signals)).run();
+
+    // Remove the socket file only if it is still the one this run created.
+    struct stat now {};
+    if (::lstat(options->address.c_str(), &now) == 0 && now.st_dev == created.st_dev &&
+        now.st_ino == created.st_ino) {
+        ::unlink(options->address.c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace tarvik
+
+int main(int argc, char** argv) {
+    return tarvik::run(argc, argv);
+}
