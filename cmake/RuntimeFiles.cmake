@@ -5,6 +5,12 @@ set(_runtime_files
     data/config.ini
     skins/INI_EN/defMacro.dat
     skins/INI_CN/defMacro.dat)
+# The skin: its images and the layout files of both languages.
+file(GLOB _skin_files RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/skins/*.jpg
+    ${PROJECT_SOURCE_DIR}/skins/INI_EN/*.ini
+    ${PROJECT_SOURCE_DIR}/skins/INI_CN/*.ini)
+list(APPEND _runtime_files ${_skin_files})
 set(_outputs)
 foreach(file IN LISTS _runtime_files)
     if(file MATCHES "^data/(.*)$")

@@ -1,0 +1,23 @@
+// Pictures of the skin as the program shows it, composed from the skin folder
+// (images and layout files) by the rules the window paints with.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "skin_description.h"
+
+namespace tarvik::skin_builder {
+
+// Writes PNG files of the three pages, the function popups and the warning
+// dialog in both languages. Returns false (with messages on stderr) when the
+// skin cannot be read.
+bool writePreviews(const std::filesystem::path& skinsFolder,
+                   const std::filesystem::path& outFolder);
+
+// Texts that would not fit their areas in the program's fonts: every text of
+// the description and every text the program puts in its place.
+std::vector<std::string> textFitProblems(const SkinDescription& description);
+
+}  // namespace tarvik::skin_builder
