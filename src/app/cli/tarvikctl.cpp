@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/cli/cli_command.h"
 #include "core/macro_store.h"
 #include "core/text.h"
 #include "storage/configuration_store.h"
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kUsage =
-    "usage: tarvikctl [--folder DIR] COMMAND\n"
+    "usage: tarvikctl [--folder DIR] [--virtual-mouse ADDRESS] COMMAND\n"
     "\n"
     "  show [N]              configuration N (default: the current one) as JSON\n"
     "  export FILE           the current configuration into FILE's section Config7\n"
@@ -28,20 +29,26 @@ constexpr std::string_view kUsage =
     "  macros export FILE    write the macros into FILE\n"
     "  macros import FILE    load FILE and save it as the macros of the language\n"
     "\n"
+    "With the mouse:\n"
+    "  send                  write the current configuration into the mouse\n"
+    "  select N              configuration N (1 to 5) becomes current and is sent\n"
+    "  set KEY=VALUE ...     change the current configuration (keys as in config.ini:\n"
+    "                        K1..K8, DPI_LEVEL, WHEEL_STATUS, MACRO_MODE2, DPI_SET1..4,\n"
+    "                        DPI_SET_EN1..4, LED_STATUS, DPI_SPEED, WHEEL_SPEED,\n"
+    "                        FIRE_TIME), then send it\n"
+    "  import FILE           the configuration exported into FILE, then send it\n"
+    "  reset                 factory configurations and macros, then send\n"
+    "  run                   the driver without a window: carry out host functions\n"
+    "                        and macros until interrupted\n"
+    "\n"
     "DIR is the program folder (config.ini, Macro_EN.dat, Macro_CN.dat, skins/);\n"
-    "by default the folder of tarvikctl itself.\n";
+    "by default the folder of tarvikctl itself. ADDRESS is the socket of a running\n"
+    "tarvik-virtual-mouse, used instead of the mouse.\n";
 
-// A failure the user can act on: printed, then the exit status.
-struct CommandError {
-    std::string message;
-    int status = 1;
-};
-
-struct Command {
-    ProgramPaths paths;
-    std::vector<std::string> args;  // after the command word
-    std::ostream& out;
-};
+using cli::Command;
+using cli::CommandError;
+using cli::requireArgs;
+using cli::requireSettingsFile;
 
 template <typename Array>
 void appendArray(std::ostringstream& json, const Array& values) {
@@ -50,19 +57,6 @@ void appendArray(std::ostringstream& json, const Array& values) {
         json << (i ? "," : "") << static_cast<std::int64_t>(values[i]);
     }
     json << ']';
-}
-
-void requireArgs(const Command& command, std::size_t min, std::size_t max) {
-    if (command.args.size() < min || command.args.size() > max) {
-        throw CommandError{"wrong number of arguments\n" + std::string(kUsage), 2};
-    }
-}
-
-void requireSettingsFile(const ProgramPaths& paths) {
-    if (!fs::is_regular_file(paths.settingsFile())) {
-        throw CommandError{"no settings file " + pathToUtf8(paths.settingsFile()) +
-                           " (use --folder to name the program folder)"};
-    }
 }
 
 int show(const Command& command) {
@@ -151,9 +145,8 @@ int macros(const Command& command) {
         throw CommandError{"macros needs list, export FILE or import FILE\n" + std::string(kUsage),
                            2};
     }
-    const Command sub{command.paths,
-                      std::vector<std::string>(command.args.begin() + 1, command.args.end()),
-                      command.out};
+    Command sub = command;
+    sub.args.erase(sub.args.begin());
     return table.at(command.args[0])(sub);
 }
 
@@ -164,11 +157,58 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
         {"show", show},
         {"export", exportConfiguration},
         {"macros", macros},
+        {"send", cli::sendCommand},
+        {"select", cli::selectCommand},
+        {"set", cli::setCommand},
+        {"import", cli::importCommand},
+        {"reset", cli::resetCommand},
+        {"run", cli::runCommand},
     };
     return table;
 }
 
 }  // namespace
+
+namespace cli {
+
+void requireArgs(const Command& command, std::size_t min, std::size_t max) {
+    if (command.args.size() < min || command.args.size() > max) {
+        throw CommandError{"wrong number of arguments\n" + std::string(kUsage), 2};
+    }
+}
+
+void requireSettingsFile(const ProgramPaths& paths) {
+    if (!fs::is_regular_file(paths.settingsFile())) {
+        throw CommandError{"no settings file " + pathToUtf8(paths.settingsFile()) +
+                           " (use --folder to name the program folder)"};
+    }
+}
+
+}  // namespace cli
+
+bool StopSignal::request() {
+    // The wake runs under the lock, so that setWake(nullptr) waits for it and
+    // whatever it wakes may go away afterwards.
+    std::lock_guard lock(mutex_);
+    requested_ = true;
+    if (wake_) {
+        wake_();
+    }
+    return static_cast<bool>(wake_);
+}
+
+bool StopSignal::requested() const {
+    std::lock_guard lock(mutex_);
+    return requested_;
+}
+
+void StopSignal::setWake(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+    if (requested_ && wake_) {
+        wake_();
+    }
+}
 
 std::string configurationJson(int n, const DeviceSettings& s) {
     std::ostringstream json;
@@ -185,15 +225,21 @@ std::string configurationJson(int n, const DeviceSettings& s) {
 }
 
 int runTarvikctl(const std::vector<std::string>& args, const fs::path& defaultFolder,
-                 std::ostream& out, std::ostream& err) {
+                 std::ostream& out, std::ostream& err, const DeviceServices& devices) {
     std::size_t i = 0;
     fs::path folder = defaultFolder;
-    if (i < args.size() && args[i] == "--folder") {
+    std::string virtualMouse;
+    while (i < args.size() && (args[i] == "--folder" || args[i] == "--virtual-mouse")) {
         if (i + 1 >= args.size()) {
-            err << "tarvikctl: --folder needs a folder\n";
+            err << "tarvikctl: " << args[i]
+                << (args[i] == "--folder" ? " needs a folder\n" : " needs an address\n");
             return 2;
         }
-        folder = pathFromUtf8(args[i + 1]);
+        if (args[i] == "--folder") {
+            folder = pathFromUtf8(args[i + 1]);
+        } else {
+            virtualMouse = args[i + 1];
+        }
         i += 2;
     }
     if (i >= args.size() || args[i] == "--help" || args[i] == "help") {
@@ -206,11 +252,18 @@ int runTarvikctl(const std::vector<std::string>& args, const fs::path& defaultFo
         return 2;
     }
     try {
-        const Command command{ProgramPaths{folder},
-                              std::vector<std::string>(args.begin() + i + 1, args.end()), out};
+        const Command command{
+            ProgramPaths{folder},
+            std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()),
+            out,
+            err,
+            devices,
+            virtualMouse};
         return handler->second(command);
     } catch (const CommandError& error) {
-        err << "tarvikctl: " << error.message << '\n';
+        if (!error.message.empty()) {
+            err << "tarvikctl: " << error.message << '\n';
+        }
         return error.status;
     }
 }

@@ -1,19 +1,63 @@
-// The command-line tool: the program's file operations without a window.
+// The command-line tool: the program's file operations, the device commands
+// and the driver without a window.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/device_settings.h"
+#include "platform/clock.h"
+#include "platform/desktop_settings.h"
+#include "platform/hid_backend.h"
+#include "platform/input_synth.h"
+#include "platform/launcher.h"
 
 namespace tarvik {
+
+// The user's request to end `tarvikctl run` (SIGINT or SIGTERM in main()).
+class StopSignal {
+  public:
+    // From any thread, but not from a signal handler. Returns whether a
+    // running command was listening.
+    bool request();
+    bool requested() const;
+    // `wake` runs on request, at once if one was made already; nullptr
+    // removes it, waiting for a wake that is running. A wake must not call
+    // back into the signal.
+    void setWake(std::function<void()> wake);
+
+  private:
+    mutable std::mutex mutex_;
+    bool requested_ = false;
+    std::function<void()> wake_;
+};
+
+// Where the device commands get the platform's services. main() passes the
+// system's; tests pass the virtual mouse and recording fakes. A missing
+// factory is a service this process does not have.
+struct DeviceServices {
+    std::function<std::unique_ptr<HidBackend>()> hidBackend;
+    // The virtual mouse program at ADDRESS (--virtual-mouse); nothing, with
+    // the reason in `error`, when it cannot be reached.
+    std::function<std::unique_ptr<HidBackend>(const std::string& address, std::string& error)>
+        virtualMouse;
+    std::function<std::unique_ptr<InputSynth>()> inputSynth;
+    std::function<std::unique_ptr<DesktopSettings>()> desktopSettings;
+    std::function<std::unique_ptr<Launcher>()> launcher;
+    std::function<std::unique_ptr<Clock>()> clock;
+    // Ends `run`; without one only the mouse's removal does.
+    StopSignal* stop = nullptr;
+};
 
 // Runs one command line (without the program name). `defaultFolder` is the
 // program folder used when --folder is not given. Returns the exit status.
 int runTarvikctl(const std::vector<std::string>& args, const std::filesystem::path& defaultFolder,
-                 std::ostream& out, std::ostream& err);
+                 std::ostream& out, std::ostream& err, const DeviceServices& devices = {});
 
 // One line of JSON describing configuration `n`.
 std::string configurationJson(int n, const DeviceSettings& settings);

@@ -1,0 +1,71 @@
+// Writing configurations into the mouse: the send step, which writes the
+// whole current configuration and applies its desktop settings, and the two
+// single reports the engine and the close sequence send.
+#pragma once
+
+#include <cstdint>
+
+#include "device/driver_state.h"
+#include "device/hid_link.h"
+#include "platform/desktop_settings.h"
+#include "storage/configuration_store.h"
+
+namespace tarvik {
+
+// What the window (or the command-line driver) does around a send step.
+class SendStepHooks {
+  public:
+    virtual ~SendStepHooks() = default;
+    virtual void redraw() {}
+    // The driver has begun to wait for the activation report: the window
+    // starts the blink of the prompt. Called once per wait.
+    virtual void startBlink() {}
+    // A send step has ended (whatever state it left the driver in).
+    virtual void configurationSent() {}
+};
+
+// What a send step achieved. The send step goes on through every failure, as
+// the mouse and the desktop settings may simply be gone; callers that report
+// to a person look here.
+struct SendResult {
+    bool settingsFileWritten = true;
+    int reportsSent = 0;
+    int reportsFailed = 0;
+};
+
+class ConfigurationSender {
+  public:
+    // `desktop` and `hooks` may be null.
+    ConfigurationSender(ConfigurationStore& store, HidLink& link, DriverState& driver,
+                        DesktopSettings* desktop, SendStepHooks* hooks);
+
+    // The send step, under the store's lock, in this order: keep a left
+    // click; driver working; CurConfig and "Config6" into the settings file;
+    // the eight button reports (recording each button's DPI step, and
+    // waiting for activation at the first host-function button); wheel
+    // status; the active DPI values and LED mode, then their report; redraw;
+    // pointer speed and wheel lines; fire time; "Config" + CurConfig. Two
+    // replacements of the settings file in all.
+    SendResult sendConfiguration();
+
+    // One DPI-level-and-LED report.
+    bool sendDpiLevel(std::int32_t level, std::uint8_t dpiValue, std::uint8_t ledNibble);
+    // The shutdown report, when there is a write connection.
+    bool sendShutdown();
+
+  private:
+    bool send(const std::vector<std::uint8_t>& report, SendResult& result);
+
+    ConfigurationStore& store_;
+    HidLink& link_;
+    DriverState& driver_;
+    DesktopSettings* desktop_;
+    SendStepHooks* hooks_;
+};
+
+// A configuration edited by hand may give no button the left click. The
+// function popups never allow that; like them, button 1 then takes it.
+// Returns whether the settings changed.
+bool keepLeftClick(DeviceSettings& settings);
+
+}  // namespace tarvik

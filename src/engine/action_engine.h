@@ -1,0 +1,78 @@
+// The action engine: a thread that picks up the button press the input
+// reader latched and carries out the button's function on the host: a DPI
+// step, the LED toggle, a key combination, a launch, the lock screen, the
+// next configuration, or a macro.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "core/macro_store.h"
+#include "device/button_event_latch.h"
+#include "device/configuration_sender.h"
+#include "engine/macro_player.h"
+#include "platform/clock.h"
+#include "platform/input_synth.h"
+#include "platform/launcher.h"
+#include "storage/configuration_store.h"
+
+namespace tarvik {
+
+// `ledState` after the LED toggle switched the LED off.
+inline constexpr std::uint8_t kLedSwitchedOff = 3;
+
+class ActionEngine {
+  public:
+    struct Services {
+        ConfigurationStore& store;
+        ConfigurationSender& sender;
+        const MacroStore& macros;
+        ButtonEventLatch& latch;
+        InputSynth& synth;
+        Launcher& launcher;
+        Clock& clock;
+        // Redraws the window; may be empty.
+        std::function<void()> redraw;
+    };
+
+    explicit ActionEngine(Services services);
+    ~ActionEngine();
+    ActionEngine(const ActionEngine&) = delete;
+    ActionEngine& operator=(const ActionEngine&) = delete;
+
+    // The thread runs a pass, then waits on the latch until a press or a
+    // stop request arrives (no polling).
+    void start();
+    // Ends a running macro at once, wakes the thread and joins it.
+    void stop();
+
+    // One pass of the loop: when a press is latched, the button whose event
+    // code it is (if any) is carried out and `pending` cleared; then
+    // `stopRequest` is cleared, in every pass.
+    void runPass();
+
+    // What a button does, by the configuration in memory: its DPI step as
+    // last sent, else its macro, else its host function.
+    void carryOutButton(int button);
+    void dpiStep(int button);
+    void toggleLed();
+    void nextConfiguration();
+    // Macro m of the store, if it exists, in the current macro mode.
+    void playMacro(int m);
+
+    std::uint8_t ledState() const { return ledState_.load(); }
+
+  private:
+    void pressCombination(std::uint8_t modifier, std::uint8_t key, bool pauseBetween);
+    void redraw();
+
+    Services services_;
+    std::atomic<bool> quit_{false};
+    MacroPlayer player_;
+    std::atomic<std::uint8_t> ledState_{0};
+    std::thread thread_;
+};
+
+}  // namespace tarvik
