@@ -21,6 +21,7 @@
 #include "storage/macro_file.h"
 #include "storage/profile_file.h"
 #include "storage/settings_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 
@@ -33,79 +34,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Deadline = std::chrono::steady_clock::time_point;
+using Deadline = ChildProcess::Deadline;
 
-// A child process with its standard input and output on pipes.
-class Program {
+// tarvikctl or the virtual mouse on the test's own X server.
+class Program : public ChildProcess {
   public:
-    Program(std::vector<std::string> args, const std::string& display) {
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        int input[2];
-        int output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "pipe: " << std::strerror(errno);
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(input[0], STDIN_FILENO);
-            ::dup2(output[1], STDOUT_FILENO);
-            ::setenv("DISPLAY", display.c_str(), 1);
-            ::unsetenv("WAYLAND_DISPLAY");
-            ::unsetenv("XDG_SESSION_TYPE");
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(input[0]);
-        ::close(output[1]);
-        stdin_ = input[1];
-        stdout_ = output[0];
-    }
-    ~Program() {
-        if (stdin_ >= 0) {
-            ::close(stdin_);
-        }
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(stdout_);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
+    Program(std::vector<std::string> args, const std::string& display)
+        : ChildProcess(std::move(args), [display] {
+              ::setenv("DISPLAY", display.c_str(), 1);
+              ::unsetenv("WAYLAND_DISPLAY");
+              ::unsetenv("XDG_SESSION_TYPE");
+          }) {}
 
-    void send(const std::string& line) {
-        const std::string text = line + "\n";
-        ASSERT_EQ(::write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    void signal(int number) { ::kill(pid_, number); }
-
-    // The next line of output, or nothing at the deadline or the end.
-    std::optional<std::string> readLine(Deadline deadline) {
-        for (;;) {
-            if (const auto end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd wait{stdout_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
-                return std::nullopt;
-            }
-            char chunk[512];
-            const ssize_t n = ::read(stdout_, chunk, sizeof chunk);
-            if (n <= 0) {
-                return std::nullopt;
-            }
-            buffer_.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
+    void send(const std::string& line) { writeLine(line); }
+    std::optional<std::string> readLine(Deadline deadline) { return nextLine(deadline); }
     // Reads lines until one equals `line`; false at the deadline.
     bool waitForLine(const std::string& line, std::chrono::milliseconds timeout = 10s) {
         const Deadline deadline = std::chrono::steady_clock::now() + timeout;
@@ -117,27 +59,9 @@ class Program {
         }
         return false;
     }
-    std::optional<int> wait(std::chrono::milliseconds timeout) {
-        const Deadline deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return status_;
-            }
-            ::usleep(1000);
-        }
-        return std::nullopt;
-    }
+    std::optional<int> wait(std::chrono::milliseconds timeout) { return waitFor(timeout); }
 
     std::vector<std::string> seen;
-
-  private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    int stdout_ = -1;
-    std::string buffer_;
-    std::optional<int> status_;
 };
 
 // The keys the X server delivers: a window of its own holds the input focus

@@ -23,6 +23,7 @@
 #include "core/device_settings.h"
 #include "core/mouse_identity.h"
 #include "platform/system.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace tarvik {
@@ -34,111 +35,28 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr uid_t kNobody = 65534;
 
-// The program as a child process with its standard input and output on pipes.
-class MouseProgram {
+std::vector<std::string> mouseCommandLine(std::vector<std::string> args) {
+    args.insert(args.begin(), TARVIK_VIRTUAL_MOUSE_PROGRAM);
+    return args;
+}
+
+// The program, optionally as another user; it gets 5 s to end on its own.
+class MouseProgram : public ChildProcess {
   public:
-    explicit MouseProgram(std::vector<std::string> args, std::optional<uid_t> runAs = {}) {
-        args.insert(args.begin(), TARVIK_VIRTUAL_MOUSE_PROGRAM);
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        int input[2];
-        int output[2];
-        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "pipe: " << std::strerror(errno);
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(input[0], STDIN_FILENO);
-            ::dup2(output[1], STDOUT_FILENO);
-            if (runAs && (::setgid(*runAs) != 0 || ::setuid(*runAs) != 0)) {
-                ::_exit(126);
-            }
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(input[0]);
-        ::close(output[1]);
-        stdin_ = input[1];
-        stdout_ = output[0];
-    }
+    explicit MouseProgram(std::vector<std::string> args, std::optional<uid_t> runAs = {})
+        : ChildProcess(
+              mouseCommandLine(std::move(args)),
+              [runAs] {
+                  if (runAs && (::setgid(*runAs) != 0 || ::setuid(*runAs) != 0)) {
+                      ::_exit(126);
+                  }
+              },
+              5s) {}
 
-    ~MouseProgram() {
-        closeInput();
-        if (pid_ > 0 && !exitCode_) {
-            if (!waitFor(5s)) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, nullptr, 0);
-            }
-        }
-        if (stdout_ >= 0) {
-            ::close(stdout_);
-        }
-    }
-
-    void command(const std::string& line) {
-        const std::string text = line + "\n";
-        ASSERT_EQ(::write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-
-    void closeInput() {
-        if (stdin_ >= 0) {
-            ::close(stdin_);
-            stdin_ = -1;
-        }
-    }
-
-    // The next line of standard output, or nothing after the timeout.
+    void command(const std::string& line) { writeLine(line); }
     std::optional<std::string> nextLine(std::chrono::milliseconds timeout = 5s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            const auto newline = buffered_.find('\n');
-            if (newline != std::string::npos) {
-                std::string line = buffered_.substr(0, newline);
-                buffered_.erase(0, newline + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd fd{stdout_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
-                return std::nullopt;
-            }
-            char chunk[512];
-            const ssize_t count = ::read(stdout_, chunk, sizeof chunk);
-            if (count <= 0) {
-                return std::nullopt;
-            }
-            buffered_.append(chunk, static_cast<std::size_t>(count));
-        }
+        return ChildProcess::nextLine(timeout);
     }
-
-    // The exit status once the program ended within the timeout.
-    std::optional<int> waitFor(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!exitCode_) {
-            int status = 0;
-            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            } else if (std::chrono::steady_clock::now() > deadline) {
-                break;
-            } else {
-                std::this_thread::sleep_for(5ms);
-            }
-        }
-        return exitCode_;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    int stdout_ = -1;
-    std::string buffered_;
-    std::optional<int> exitCode_;
 };
 
 std::unique_ptr<HidBackend> connectWhenListening(const std::string& address, std::string& error) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "palette.h"
+#include "shapes.h"
 
 namespace tarvik::skin_builder {
 
@@ -71,26 +72,6 @@ QPainterPath buttonZone(const Frame& f) {
     zone.cubicTo(f.at(-0.3, 0.445), f.at(-0.6, 0.43), f.at(-1.3, 0.405));
     zone.closeSubpath();
     return zone;
-}
-
-QPainterPath roundedBox(const QRectF& box, double radius) {
-    QPainterPath path;
-    path.addRoundedRect(box, radius, radius);
-    return path;
-}
-
-QLinearGradient vertical(const QRectF& r, QColor top, QColor bottom) {
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
-    return g;
-}
-
-QLinearGradient horizontal(const QRectF& r, QColor left, QColor right) {
-    QLinearGradient g(r.topLeft(), r.topRight());
-    g.setColorAt(0, left);
-    g.setColorAt(1, right);
-    return g;
 }
 
 // Three box blurs come close to a Gaussian; edges fade into transparency.
@@ -187,12 +168,12 @@ MouseGeometry mouseGeometry(double centreX, double top, double halfWidth, double
     m.buttons[0] = zone.intersected(leftSide);
     m.buttons[1] = zone.intersected(rightSide);
     const double r = 0.05 * halfWidth;
-    m.buttons[2] = roundedBox(f.box(-0.075, 0.075, 0.075, 0.245), 0.07 * halfWidth);
-    m.buttons[3] = roundedBox(f.box(-0.955, 0.462, -0.80, 0.552), r);  // side front
-    m.buttons[4] = roundedBox(f.box(-0.995, 0.575, -0.84, 0.668), r);  // side rear
-    m.buttons[5] = roundedBox(f.box(-0.072, 0.332, 0.072, 0.378), r);  // top rear
-    m.buttons[6] = roundedBox(f.box(-0.072, 0.272, 0.072, 0.318), r);  // top front
-    m.buttons[7] = roundedBox(f.box(-0.83, 0.10, -0.70, 0.235), r);  // fire, beside the left button
+    m.buttons[2] = roundedPath(f.box(-0.075, 0.075, 0.075, 0.245), 0.07 * halfWidth);
+    m.buttons[3] = roundedPath(f.box(-0.955, 0.462, -0.80, 0.552), r);  // side front
+    m.buttons[4] = roundedPath(f.box(-0.995, 0.575, -0.84, 0.668), r);  // side rear
+    m.buttons[5] = roundedPath(f.box(-0.072, 0.332, 0.072, 0.378), r);  // top rear
+    m.buttons[6] = roundedPath(f.box(-0.072, 0.272, 0.072, 0.318), r);  // top front
+    m.buttons[7] = roundedPath(f.box(-0.83, 0.10, -0.70, 0.235), r);  // fire, beside the left button
 
     m.highlightRects = {
         f.pixelBox(-kButtonOuter, -0.01, -kGrooveHalf, 0.455),

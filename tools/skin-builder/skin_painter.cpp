@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "palette.h"
+#include "shapes.h"
 
 namespace tarvik::skin_builder {
 
@@ -16,26 +17,6 @@ namespace {
 using namespace palette;
 
 // ---- shapes and light ---------------------------------------------------
-
-QPainterPath roundedPath(const QRectF& r, double radius) {
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    return path;
-}
-
-QLinearGradient vertical(const QRectF& r, QColor top, QColor bottom) {
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, top);
-    g.setColorAt(1, bottom);
-    return g;
-}
-
-QLinearGradient horizontal(const QRectF& r, QColor left, QColor right) {
-    QLinearGradient g(r.topLeft(), r.topRight());
-    g.setColorAt(0, left);
-    g.setColorAt(1, right);
-    return g;
-}
 
 void fillRounded(QPainter& p, const QRectF& r, double radius, const QBrush& brush) {
     p.fillPath(roundedPath(r, radius), brush);
