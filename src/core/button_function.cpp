@@ -78,6 +78,8 @@ std::int32_t dpiStepTarget(std::int32_t level, std::int32_t step,
     return level;
 }
 
-std::int32_t nextConfiguration(std::int32_t current) { return current >= 5 ? 1 : current + 1; }
+std::int32_t nextConfiguration(std::int32_t current) {
+    return current >= 5 ? 1 : current + 1;
+}
 
 }  // namespace tarvik

@@ -12,8 +12,7 @@ inline constexpr int kConfigurationCount = 5;
 
 // The mouse's key number of buttons 1..8 (index 0 is button 1). Buttons 4 and
 // 5 are swapped and no button has key number 7.
-inline constexpr std::array<std::uint8_t, kButtonCount> ButtonKeyNumbers = {1, 2, 3, 5,
-                                                                           4, 6, 8, 9};
+inline constexpr std::array<std::uint8_t, kButtonCount> ButtonKeyNumbers = {1, 2, 3, 5, 4, 6, 8, 9};
 
 // A press of button b arrives as the event code 0xF0 + its key number.
 constexpr std::uint8_t pressEventCode(int button) {

@@ -18,7 +18,9 @@ FeatureReport makeReport(FeatureCommand command, std::uint8_t byte2, std::uint8_
     return report;
 }
 
-std::uint8_t low8(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint8_t low8(std::int32_t value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
 }  // namespace
 
 std::optional<FeatureReport> buttonFunctionReport(int button, std::int32_t code,
@@ -61,6 +63,8 @@ int pointerSpeedSetting(std::uint8_t pointerSpeed) {
     return pointerSpeed < kSpeeds.size() ? kSpeeds[pointerSpeed] : 18;
 }
 
-int wheelScrollLines(std::uint8_t wheelSpeed) { return (wheelSpeed + 1) % 256; }
+int wheelScrollLines(std::uint8_t wheelSpeed) {
+    return (wheelSpeed + 1) % 256;
+}
 
 }  // namespace tarvik

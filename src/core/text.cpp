@@ -29,7 +29,9 @@ std::int32_t parseWinInt(std::string_view text) {
                                : static_cast<std::int32_t>(magnitude);
 }
 
-std::string formatInt(std::int64_t value) { return std::to_string(value); }
+std::string formatInt(std::int64_t value) {
+    return std::to_string(value);
+}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -46,7 +48,9 @@ std::string_view trimBlanks(std::string_view text) {
 }
 
 namespace {
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Decodes one character at `pos`; returns the code point and advances `pos`.
 // Invalid sequences yield 0xFFFD and consume one byte. Surrogate code points

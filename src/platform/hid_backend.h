@@ -37,7 +37,7 @@ enum class HidAccess { Read, Write };
 // readInputReport from one reader thread while interrupt() is called from
 // another.
 class HidConnection {
-public:
+  public:
     virtual ~HidConnection() = default;
     // Byte 0 is the report ID. False when the device did not take it.
     virtual bool setFeatureReport(std::span<const std::uint8_t> report) = 0;
@@ -52,12 +52,12 @@ enum class HidChange { Arrived, Removed };
 
 // Stops the notices it stands for when destroyed.
 class HidWatch {
-public:
+  public:
     virtual ~HidWatch() = default;
 };
 
 class HidBackend {
-public:
+  public:
     virtual ~HidBackend() = default;
     virtual std::vector<HidCollectionInfo> enumerate() = 0;
     // Nothing when the collection cannot be opened.

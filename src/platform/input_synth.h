@@ -19,7 +19,7 @@ struct KeyStroke {
 };
 
 class InputSynth {
-public:
+  public:
     virtual ~InputSynth() = default;
     virtual void key(const KeyStroke& stroke) = 0;
     virtual void mouseButton(MouseButton button, bool down) = 0;

@@ -9,7 +9,7 @@ namespace tarvik {
 enum class LaunchTarget { Calculator, Terminal, ComputerFolder };
 
 class Launcher {
-public:
+  public:
     virtual ~Launcher() = default;
     virtual bool launch(LaunchTarget target) = 0;
     virtual bool lockScreen() = 0;

@@ -14,7 +14,7 @@ namespace tarvik {
 
 // What the window and the device link do around these operations.
 class ConfigurationHooks {
-public:
+  public:
     virtual ~ConfigurationHooks() = default;
     virtual void redraw() {}
     virtual void hideToTray() {}
@@ -26,7 +26,7 @@ public:
 
 enum class ImportStatus {
     Imported,
-    FileUnreadable,       // missing, a folder, or not readable
+    FileUnreadable,         // missing, a folder, or not readable
     NoConfigurationSection  // no "Config7": not an exported configuration
 };
 
@@ -36,13 +36,11 @@ enum class ImportStatus {
 // lock is recursive because the factory reset calls the send step through its
 // hooks.
 class ConfigurationStore {
-public:
+  public:
     explicit ConfigurationStore(std::filesystem::path settingsFile,
                                 ConfigurationHooks* hooks = nullptr);
 
-    std::unique_lock<std::recursive_mutex> lock() const {
-        return std::unique_lock(mutex_);
-    }
+    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(mutex_); }
     const std::filesystem::path& settingsFile() const { return settingsFile_; }
 
     // Reads CurConfig (1..5, anything else is 1), the language, and
@@ -78,7 +76,7 @@ public:
     bool storeCurConfigAndLastSent();
     bool storeCurrentConfiguration();
 
-private:
+  private:
     void redraw();
 
     std::filesystem::path settingsFile_;

@@ -25,7 +25,7 @@ namespace tarvik {
 enum class TextEncoding { Utf8, Utf8WithBom, Utf16LE, Utf16BE };
 
 class IniDocument {
-public:
+  public:
     // An empty document; new files are UTF-8 with CRLF line endings, so
     // that the same file reads the same on Windows and Linux.
     IniDocument() = default;
@@ -44,8 +44,7 @@ public:
     // The value as GetPrivateProfileString with a buffer of `bufferSize`
     // characters returns it: "" when missing, else at most bufferSize - 1
     // UTF-16 units of it.
-    std::string read(std::string_view section, std::string_view key,
-                     std::size_t bufferSize) const;
+    std::string read(std::string_view section, std::string_view key, std::size_t bufferSize) const;
     std::int32_t readInt(std::string_view section, std::string_view key,
                          std::size_t bufferSize) const;
 
@@ -54,11 +53,11 @@ public:
     // The key names of a section in file order (first section of that name).
     std::vector<std::string> keys(std::string_view section) const;
 
-private:
+  private:
     enum class LineKind : std::uint8_t { Other, Section, Entry };
     struct Line {
-        std::string text;        // without the line ending
-        std::string ending;      // "\r\n", "\n" or "" for a last line without one
+        std::string text;    // without the line ending
+        std::string ending;  // "\r\n", "\n" or "" for a last line without one
         LineKind kind = LineKind::Other;
         std::uint32_t nameBegin = 0, nameEnd = 0;    // section or key name
         std::uint32_t valueBegin = 0, valueEnd = 0;  // entry value
@@ -71,8 +70,7 @@ private:
     };
     static Line classify(std::string text, std::string ending);
     // [header line, end line) of the first section of that name.
-    std::optional<std::pair<std::size_t, std::size_t>> sectionRange(
-        std::string_view section) const;
+    std::optional<std::pair<std::size_t, std::size_t>> sectionRange(std::string_view section) const;
     std::optional<std::size_t> entryLine(std::pair<std::size_t, std::size_t> range,
                                          std::string_view key) const;
     void insertLine(std::size_t position, std::string text);

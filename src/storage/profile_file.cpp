@@ -103,8 +103,8 @@ bool saveIniFile(const fs::path& path, const IniDocument& document) {
     return replaceFileAtomically(path, document.serialize());
 }
 
-std::string readProfileString(const fs::path& path, std::string_view section,
-                              std::string_view key, std::size_t bufferSize) {
+std::string readProfileString(const fs::path& path, std::string_view section, std::string_view key,
+                              std::size_t bufferSize) {
     return loadIniFileOrEmpty(path).read(section, key, bufferSize);
 }
 

@@ -19,11 +19,15 @@ constexpr std::array<std::string_view, kDpiLevelCount> kDpiValueKeys = {"DPI_SET
 constexpr std::array<std::string_view, kDpiLevelCount> kDpiEnabledKeys = {
     "DPI_SET_EN1", "DPI_SET_EN2", "DPI_SET_EN3", "DPI_SET_EN4"};
 
-std::uint8_t low8(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint8_t low8(std::int32_t value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
 
 }  // namespace
 
-std::string configurationSection(int n) { return "Config" + formatInt(n); }
+std::string configurationSection(int n) {
+    return "Config" + formatInt(n);
+}
 
 std::string factorySection(int n, std::int32_t storedLanguageValue) {
     if (n == 5 && storedLanguageValue == 1) {
@@ -113,8 +117,7 @@ std::filesystem::path ProgramPaths::macroFile(UiLanguage language) const {
 }
 
 std::filesystem::path ProgramPaths::factoryMacroFile(UiLanguage language) const {
-    return skinsFolder() / (language == UiLanguage::English ? "INI_EN" : "INI_CN") /
-           "defMacro.dat";
+    return skinsFolder() / (language == UiLanguage::English ? "INI_EN" : "INI_CN") / "defMacro.dat";
 }
 
 }  // namespace tarvik

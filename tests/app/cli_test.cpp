@@ -21,7 +21,7 @@ struct CliResult {
 };
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         IniDocument doc;
         writeCurConfig(doc, 2);
@@ -57,9 +57,8 @@ TEST_F(CliTest, ShowPrintsOneLineOfJson) {
 
 TEST_F(CliTest, FolderOptionNamesTheProgramFolder) {
     std::ostringstream out, err;
-    EXPECT_EQ(runTarvikctl({"--folder", pathToUtf8(folder.path()), "show"}, "/nonexistent", out,
-                           err),
-              0);
+    EXPECT_EQ(
+        runTarvikctl({"--folder", pathToUtf8(folder.path()), "show"}, "/nonexistent", out, err), 0);
     EXPECT_NE(out.str().find("\"config\":2"), std::string::npos);
 }
 

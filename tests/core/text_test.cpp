@@ -44,9 +44,9 @@ TEST(EqualsIgnoreCase, FoldsAsciiLettersOnly) {
 }
 
 TEST(Utf16Conversion, RoundTripsTextAndLoneSurrogates) {
-    const std::u16string samples[] = {
-        u"Go", u"宏编程", u"\U0001F5B1 mouse", std::u16string(1, char16_t{0xD800}) + u"x",
-        std::u16string(1, char16_t{0xDC00})};
+    const std::u16string samples[] = {u"Go", u"宏编程", u"\U0001F5B1 mouse",
+                                      std::u16string(1, char16_t{0xD800}) + u"x",
+                                      std::u16string(1, char16_t{0xDC00})};
     for (const auto& sample : samples) {
         EXPECT_EQ(utf8ToUtf16(utf16ToUtf8(sample)), sample);
     }

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class RecordingHooks : public ConfigurationHooks {
-public:
+  public:
     void redraw() override { calls.push_back("redraw"); }
     void hideToTray() override { calls.push_back("hide"); }
     void resetMacros() override { calls.push_back("macros"); }
@@ -30,7 +30,7 @@ std::string section(int n, const DeviceSettings& s) {
 }
 
 class ConfigurationStoreTest : public ::testing::Test {
-protected:
+  protected:
     void writeSettings(const std::string& text) {
         ASSERT_TRUE(replaceFileAtomically(settingsPath, text));
     }
@@ -66,8 +66,8 @@ TEST_F(ConfigurationStoreTest, WithoutASettingsFileStartsOnDefaults) {
 }
 
 TEST_F(ConfigurationStoreTest, SelectReplacesTheRecordButStoresNothing) {
-    const std::string text = "[Init]\r\nCurConfig=1\r\n" + section(1, withFireTime(10)) +
-                             section(3, withFireTime(30));
+    const std::string text =
+        "[Init]\r\nCurConfig=1\r\n" + section(1, withFireTime(10)) + section(3, withFireTime(30));
     writeSettings(text);
     store.load();
     store.select(3);

@@ -51,10 +51,11 @@ TEST(IniDocumentWrite, ChangesOnlyWhatItMust) {
         const char* after;
     };
     const Case cases[] = {
-        {"replace keeps the key's spelling and other lines", "; note\r\n[Init]\r\n  curconfig = 3 \r\nVER_SEL=1\r\n",
-         "Init", "CurConfig", "4", "; note\r\n[Init]\r\n  curconfig=4\r\nVER_SEL=1\r\n"},
-        {"append key at the end of its section before blank lines",
-         "[A]\nx=1\n\n[B]\ny=2\n", "a", "z", "3", "[A]\nx=1\nz=3\n\n[B]\ny=2\n"},
+        {"replace keeps the key's spelling and other lines",
+         "; note\r\n[Init]\r\n  curconfig = 3 \r\nVER_SEL=1\r\n", "Init", "CurConfig", "4",
+         "; note\r\n[Init]\r\n  curconfig=4\r\nVER_SEL=1\r\n"},
+        {"append key at the end of its section before blank lines", "[A]\nx=1\n\n[B]\ny=2\n", "a",
+         "z", "3", "[A]\nx=1\nz=3\n\n[B]\ny=2\n"},
         {"append key to an empty section", "[A]\n[B]\n", "A", "k", "1", "[A]\nk=1\n[B]\n"},
         {"append section at the end", "[Config1]\nK1=1\n", "Init", "CurConfig", "2",
          "[Config1]\nK1=1\n[Init]\nCurConfig=2\n"},
@@ -82,10 +83,10 @@ TEST(IniDocumentWrite, IsVisibleToTheNextRead) {
 }
 
 TEST(IniDocumentEncoding, ReadsAndKeepsEachEncoding) {
-    const std::string utf16le = std::string("\xFF\xFE", 2) +
-                                std::string("[\0S\0]\0\r\0\n\0k\0=\0\x8F\x5B\r\0\n\0", 20);
-    const std::string utf16be = std::string("\xFE\xFF", 2) +
-                                std::string("\0[\0S\0]\0\n\0k\0=\0\x31", 14);
+    const std::string utf16le =
+        std::string("\xFF\xFE", 2) + std::string("[\0S\0]\0\r\0\n\0k\0=\0\x8F\x5B\r\0\n\0", 20);
+    const std::string utf16be =
+        std::string("\xFE\xFF", 2) + std::string("\0[\0S\0]\0\n\0k\0=\0\x31", 14);
     const std::string utf8bom = "\xEF\xBB\xBF[S]\nk=\xE5\xAE\x8F\n";
     struct Case {
         std::string bytes;

@@ -52,7 +52,8 @@ TEST(ConfigurationSection, ReadsNumbersAsTheFileHoldsThem) {
     EXPECT_EQ(raw->dpiLevel, 2);
     EXPECT_EQ(raw->wheelStatus, 1);
     EXPECT_EQ(raw->macroMode, 1);
-    EXPECT_EQ(raw->dpiValue, (std::array<std::uint8_t, 4>{4, 3, 0, 0})) << "260 keeps its low 8 bits";
+    EXPECT_EQ(raw->dpiValue, (std::array<std::uint8_t, 4>{4, 3, 0, 0}))
+        << "260 keeps its low 8 bits";
     EXPECT_EQ(raw->dpiEnabled, (std::array<std::uint8_t, 4>{0, 1, 0, 0}));
     EXPECT_EQ(dpiKnob(*raw, 0), 64);
     EXPECT_EQ(dpiKnob(*raw, 1), 68);

@@ -22,7 +22,7 @@
 namespace tarvik {
 
 class ChildProcess {
-public:
+  public:
     using Deadline = std::chrono::steady_clock::time_point;
 
     // `inChild` runs in the child between fork and exec (environment, user).
@@ -127,7 +127,7 @@ public:
         return exitCode_;
     }
 
-private:
+  private:
     std::chrono::milliseconds gracePeriod_;
     pid_t pid_ = -1;
     int stdin_ = -1;

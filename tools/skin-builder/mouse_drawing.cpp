@@ -173,7 +173,8 @@ MouseGeometry mouseGeometry(double centreX, double top, double halfWidth, double
     m.buttons[4] = roundedPath(f.box(-0.995, 0.575, -0.84, 0.668), r);  // side rear
     m.buttons[5] = roundedPath(f.box(-0.072, 0.332, 0.072, 0.378), r);  // top rear
     m.buttons[6] = roundedPath(f.box(-0.072, 0.272, 0.072, 0.318), r);  // top front
-    m.buttons[7] = roundedPath(f.box(-0.83, 0.10, -0.70, 0.235), r);  // fire, beside the left button
+    m.buttons[7] =
+        roundedPath(f.box(-0.83, 0.10, -0.70, 0.235), r);  // fire, beside the left button
 
     m.highlightRects = {
         f.pixelBox(-kButtonOuter, -0.01, -kGrooveHalf, 0.455),

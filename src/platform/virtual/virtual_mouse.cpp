@@ -48,7 +48,7 @@ struct VirtualMouse::Shared {
 };
 
 class VirtualMouse::Connection : public HidConnection {
-public:
+  public:
     Connection(std::shared_ptr<Shared> shared, HidAccess access)
         : shared_(std::move(shared)), access_(access) {
         std::lock_guard lock(shared_->mutex);
@@ -92,7 +92,7 @@ public:
         shared_->changed.notify_all();
     }
 
-private:
+  private:
     bool alive() const { return shared_->plugged && shared_->generation == generation_; }
 
     std::shared_ptr<Shared> shared_;
@@ -103,7 +103,7 @@ private:
 };
 
 class VirtualMouse::Watch : public HidWatch {
-public:
+  public:
     Watch(std::shared_ptr<Shared> shared, ChangeNotice notice)
         : shared_(std::move(shared)), notice_(std::move(notice)) {
         std::lock_guard lock(shared_->mutex);
@@ -114,7 +114,7 @@ public:
         shared_->notices.remove(&notice_);
     }
 
-private:
+  private:
     std::shared_ptr<Shared> shared_;
     ChangeNotice notice_;
 };
@@ -157,7 +157,9 @@ void VirtualMouse::press(int button) {
     sendInputReport({kInputReportId, pressEventCode(button)});
 }
 
-void VirtualMouse::release() { sendInputReport({kInputReportId, 0}); }
+void VirtualMouse::release() {
+    sendInputReport({kInputReportId, 0});
+}
 
 void VirtualMouse::sendInputReport(std::vector<std::uint8_t> report) {
     std::lock_guard lock(shared_->mutex);

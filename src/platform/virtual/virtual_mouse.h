@@ -16,7 +16,7 @@
 namespace tarvik {
 
 class VirtualMouse : public HidBackend {
-public:
+  public:
     struct Options {
         std::size_t inputReportLength = kDefaultInputReportLength;
         std::size_t featureReportLength = kDefaultFeatureReportLength;
@@ -51,7 +51,7 @@ public:
     // Waits until at least `count` feature reports arrived (or the timeout).
     bool waitForFeatureReports(std::size_t count, std::chrono::milliseconds timeout) const;
 
-private:
+  private:
     struct Shared;
     class Connection;
     class Watch;

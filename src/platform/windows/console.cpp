@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <windows.h>
+// shellapi.h needs the types of windows.h.
 #include <shellapi.h>
 
 namespace tarvik {
