@@ -4,32 +4,10 @@
 
 #include <string>
 
+#include "tests/support/go_macro.h"
+
 namespace tarvik {
 namespace {
-
-std::string repeat(std::string_view part, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) {
-        text += part;
-    }
-    return text;
-}
-
-// The macro "Go": G down, 50 ms, G up, 30 ms; repeat off, count 1.
-MacroRecord goMacro() {
-    MacroRecord record;
-    record.setName("Go");
-    record.repeatCount = 1;
-    record.eventCount = 2;
-    record.setEvent(0, {71, kActionDown, 50});
-    record.setEvent(1, {71, kActionUp, 30});
-    return record;
-}
-
-std::string goText() {
-    return "071000111000000000" + repeat("000", 34) + "000001000002" + "071001050000" +
-           "071002030000" + repeat("000000000000", 253);
-}
 
 TEST(MacroCodec, EncodesTheGoMacroAsThreeDigitsPerByte) {
     const std::string text = encodeMacroRecord(goMacro());

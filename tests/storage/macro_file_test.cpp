@@ -12,6 +12,7 @@
 #include "core/key_names.h"
 #include "core/macro_codec.h"
 #include "storage/profile_file.h"
+#include "tests/support/go_macro.h"
 #include "tests/support/temp_folder.h"
 
 namespace tarvik {
@@ -19,24 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-
-std::string repeat(std::string_view part, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) {
-        text += part;
-    }
-    return text;
-}
-
-MacroRecord goMacro() {
-    MacroRecord record;
-    record.setName("Go");
-    record.repeatCount = 1;
-    record.eventCount = 2;
-    record.setEvent(0, {71, kActionDown, 50});
-    record.setEvent(1, {71, kActionUp, 30});
-    return record;
-}
 
 MacroRecord namedMacro(std::string_view name, int events) {
     MacroRecord record;
@@ -65,8 +48,7 @@ TEST_F(MacroFileTest, TheGoMacroIsWrittenByteForByte) {
     store.loadFrom(go);
     ASSERT_TRUE(saveMacroFile(store, path));
 
-    const std::string value = "071000111000000000" + repeat("000", 34) + "000001000002" +
-                              "071001050000" + "071002030000" + repeat("000000000000", 253);
+    const std::string value = goText();
     ASSERT_EQ(value.size(), 3192u);
     EXPECT_EQ(readFileBytes(path), "[Macros]\r\nmacroNum=1\r\n0=" + value + "\r\n");
     EXPECT_EQ(newMacroFileBytes(go), readFileBytes(path));
