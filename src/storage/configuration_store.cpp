@@ -15,12 +15,17 @@ void ConfigurationStore::redraw() {
     }
 }
 
-void ConfigurationStore::load() {
+bool ConfigurationStore::load() {
     auto guard = lock();
-    const IniDocument doc = loadIniFileOrEmpty(settingsFile_);
+    const IniLoadResult loaded = loadIniFileChecked(settingsFile_);
+    if (loaded.state == FileState::Unreadable) {
+        return false;
+    }
+    const IniDocument& doc = loaded.document;
     curConfig_ = readCurConfig(doc);
     language_ = languageOf(readStoredLanguageValue(doc));
     state_.load(readConfiguration(doc, configurationSection(curConfig_)));
+    return true;
 }
 
 void ConfigurationStore::select(int n) {

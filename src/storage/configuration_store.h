@@ -44,8 +44,10 @@ class ConfigurationStore {
     const std::filesystem::path& settingsFile() const { return settingsFile_; }
 
     // Reads CurConfig (1..5, anything else is 1), the language, and
-    // configuration CurConfig, as the program does at start-up.
-    void load();
+    // configuration CurConfig, as the program does at start-up. A missing
+    // file reads as empty. False when the file is there but cannot be read:
+    // nothing in memory changes, and the caller should not go on to write it.
+    bool load();
 
     int curConfig() const { return curConfig_; }
     void setCurConfig(int n) { curConfig_ = n; }

@@ -41,13 +41,25 @@ std::string newMacroFileBytes(std::span<const MacroRecord> macros) {
     return document.serialize();
 }
 
+bool holdsMacros(const IniDocument& document) {
+    return document.find(kMacroSection, kMacroCountKey).has_value();
+}
+
 MacroFileStatus loadMacroFile(MacroStore& store, const std::filesystem::path& path) {
-    const auto document = loadIniFile(path);
-    if (!document) {
-        store.loadFrom({});
-        return MacroFileStatus::Missing;
+    const IniLoadResult loaded = loadIniFileChecked(path);
+    switch (loaded.state) {
+        case FileState::Missing:
+            store.loadFrom({});
+            return MacroFileStatus::Missing;
+        case FileState::Unreadable:
+            return MacroFileStatus::Unreadable;
+        case FileState::Loaded:
+            break;
     }
-    const std::vector<MacroRecord> macros = readMacros(*document);
+    if (!holdsMacros(loaded.document)) {
+        return MacroFileStatus::NoMacros;
+    }
+    const std::vector<MacroRecord> macros = readMacros(loaded.document);
     store.loadFrom(macros);
     return MacroFileStatus::Loaded;
 }

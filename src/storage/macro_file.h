@@ -23,7 +23,9 @@ inline constexpr std::string_view kMacroFileMissingMessage = "找不到配置文
 
 enum class MacroFileStatus {
     Loaded,
-    Missing,  // no such file, or it cannot be read: the store is now empty
+    Missing,     // no such file: the store is now empty
+    Unreadable,  // there but not readable (a folder, no permission): the store is unchanged
+    NoMacros,    // readable, but no "Macros" section with "macroNum": the store is unchanged
 };
 
 // The macros of a document. "macroNum" is read with room for two digits; a
@@ -37,8 +39,14 @@ void writeMacros(IniDocument& document, std::span<const MacroRecord> macros);
 // A new file holding exactly these macros (UTF-8, CRLF line endings).
 std::string newMacroFileBytes(std::span<const MacroRecord> macros);
 
+// Whether the document holds a set of macros: a "Macros" section with a
+// "macroNum" key ("macroNum=0" is a valid empty set).
+bool holdsMacros(const IniDocument& document);
+
 // Replaces the store's macros by the file's; currentMacro becomes the last.
 // Names longer than 19 units are cut and event counts above 254 become 254.
+// A file that is not a macro file (empty, an image, any other text) leaves
+// the store as it was, so that saving afterwards cannot lose the macros.
 MacroFileStatus loadMacroFile(MacroStore& store, const std::filesystem::path& path);
 // Writes the store's macros into the file in one atomic replacement, keeping
 // the file's other lines. Returns false when the file could not be written.

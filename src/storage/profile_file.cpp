@@ -49,6 +49,26 @@ std::string temporarySuffix() {
 }
 }  // namespace
 
+namespace {
+// Read-only as the platform marks it: on Windows the read-only attribute,
+// which the library reports as no write permission at all; elsewhere the
+// owner's write bit. The bits are looked at rather than asking the system
+// whether we may write, since root may write anything.
+bool markedReadOnly(fs::perms permissions) {
+    return (permissions & fs::perms::owner_write) == fs::perms::none;
+}
+
+bool writeWhole(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        return false;
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    return static_cast<bool>(out);
+}
+}  // namespace
+
 bool replaceFileAtomically(const fs::path& requested, std::string_view bytes) {
     std::error_code error;
     // Replace the file a symbolic link points at, not the link.
@@ -59,12 +79,20 @@ bool replaceFileAtomically(const fs::path& requested, std::string_view bytes) {
             return false;
         }
     }
+    const auto status = fs::status(target, error);
+    const bool exists = !error && fs::exists(status);
+    if (exists && (!fs::is_regular_file(status) || markedReadOnly(status.permissions()))) {
+        return false;
+    }
     fs::path temporary = target;
     temporary += temporarySuffix();
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) {
-            return false;
+            // No temporary file can be made here (a folder we may not
+            // create files in, a name at the length limit): an existing
+            // file is still written, in place, as it cannot be renamed over.
+            return exists && writeWhole(target, bytes);
         }
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
@@ -74,8 +102,7 @@ bool replaceFileAtomically(const fs::path& requested, std::string_view bytes) {
             return false;
         }
     }
-    const auto status = fs::status(target, error);
-    if (!error && fs::exists(status)) {
+    if (exists) {
         fs::permissions(temporary, status.permissions(), fs::perm_options::replace, error);
     }
     fs::rename(temporary, target, error);
@@ -86,12 +113,24 @@ bool replaceFileAtomically(const fs::path& requested, std::string_view bytes) {
     return true;
 }
 
-std::optional<IniDocument> loadIniFile(const fs::path& path) {
+IniLoadResult loadIniFileChecked(const fs::path& path) {
+    std::error_code error;
+    if (fs::status(path, error).type() == fs::file_type::not_found) {
+        return {FileState::Missing, {}};
+    }
     auto bytes = readFileBytes(path);
     if (!bytes) {
+        return {FileState::Unreadable, {}};
+    }
+    return {FileState::Loaded, IniDocument::parse(*bytes)};
+}
+
+std::optional<IniDocument> loadIniFile(const fs::path& path) {
+    auto loaded = loadIniFileChecked(path);
+    if (loaded.state != FileState::Loaded) {
         return std::nullopt;
     }
-    return IniDocument::parse(*bytes);
+    return std::move(loaded.document);
 }
 
 IniDocument loadIniFileOrEmpty(const fs::path& path) {
@@ -110,12 +149,11 @@ std::string readProfileString(const fs::path& path, std::string_view section, st
 
 namespace detail {
 std::optional<IniDocument> loadForEdit(const fs::path& path) {
-    if (auto document = loadIniFile(path)) {
-        return document;
+    auto loaded = loadIniFileChecked(path);
+    if (loaded.state == FileState::Unreadable) {
+        return std::nullopt;
     }
-    std::error_code error;
-    const bool missing = !fs::exists(path, error) && !error;
-    return missing ? std::optional<IniDocument>(IniDocument{}) : std::nullopt;
+    return std::move(loaded.document);
 }
 }  // namespace detail
 

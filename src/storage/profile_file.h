@@ -18,8 +18,24 @@ std::string pathToUtf8(const std::filesystem::path& path);
 std::optional<std::string> readFileBytes(const std::filesystem::path& path);
 // Replaces the file atomically: the bytes go to a temporary file in the same
 // folder, which is then renamed over the target. Returns false on failure,
-// leaving the old file as it was.
+// leaving the old file as it was. A file marked read-only (no owner write
+// permission; the read-only attribute on Windows) is never replaced. When no
+// temporary file can be made beside an existing writable file, the file is
+// rewritten in place instead.
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Whether a file is there to read, so that callers can tell a file that was
+// never written from one they may not overwrite blindly.
+enum class FileState {
+    Missing,     // no such file: reads as empty
+    Unreadable,  // there, but not readable as a file (a folder, no permission, I/O error)
+    Loaded,
+};
+struct IniLoadResult {
+    FileState state = FileState::Missing;
+    IniDocument document;  // empty unless Loaded
+};
+IniLoadResult loadIniFileChecked(const std::filesystem::path& path);
 
 // The parsed file, or nothing when it does not exist or cannot be read.
 std::optional<IniDocument> loadIniFile(const std::filesystem::path& path);

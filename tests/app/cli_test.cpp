@@ -129,5 +129,29 @@ TEST_F(CliTest, MacroImportOfAMissingFileWritesNothing) {
     EXPECT_EQ(run({"macros", "list", "extra"}).status, 2);
 }
 
+TEST_F(CliTest, MacroImportOfAFileWithoutMacrosIsRefusedAndWritesNothing) {
+    MacroStore store;
+    store.addMacro("Keep me");
+    const fs::path target = folder.path() / "Macro_EN.dat";
+    ASSERT_TRUE(saveMacroFile(store, target));
+    const std::string before = *readFileBytes(target);
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty.dat", ""},
+        {"picture.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11)},
+        {"no-count.dat", "[Macros]\r\n0=071000\r\n"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const fs::path file = folder.path() / name;
+        ASSERT_TRUE(replaceFileAtomically(file, bytes));
+        const CliResult result = run({"macros", "import", pathToUtf8(file)});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_NE(result.err.find("holds no macros"), std::string::npos) << result.err;
+        EXPECT_EQ(*readFileBytes(target), before) << name;
+        EXPECT_EQ(*readFileBytes(file), bytes) << name;
+    }
+    EXPECT_EQ(run({"macros", "list"}).out, "0\tKeep me\t0\toff\n");
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -65,6 +65,36 @@ TEST_F(ConfigurationStoreTest, WithoutASettingsFileStartsOnDefaults) {
     EXPECT_FALSE(fs::exists(settingsPath)) << "reading writes nothing";
 }
 
+TEST_F(ConfigurationStoreTest, AnUnreadableSettingsFileChangesNothingInMemory) {
+    writeSettings("[Init]\r\nCurConfig=3\r\n" + section(3, withFireTime(80)));
+    ASSERT_TRUE(store.load());
+    fs::remove(settingsPath);
+    fs::create_directory(settingsPath);  // there, but not a file to read
+
+    store.state().settings.ledMode = 2;
+    const DeviceSettings before = store.state().settings;
+    EXPECT_FALSE(store.load());
+    EXPECT_EQ(store.curConfig(), 3);
+    EXPECT_EQ(store.state().settings, before);
+    EXPECT_FALSE(store.storeCurrentConfiguration());
+    EXPECT_TRUE(fs::is_directory(settingsPath));
+}
+
+TEST_F(ConfigurationStoreTest, AReadOnlySettingsFileIsNotWritten) {
+    const std::string text = "[Init]\r\nCurConfig=1\r\n" + section(1, withFireTime(10));
+    writeSettings(text);
+    ASSERT_TRUE(store.load());
+    fs::permissions(settingsPath,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    store.state().settings.fireTime = 90;
+    EXPECT_FALSE(store.storeCurrentConfiguration());
+    EXPECT_FALSE(store.storeCurConfigAndLastSent());
+    EXPECT_FALSE(store.storeDpiLevel());
+    EXPECT_EQ(*readFileBytes(settingsPath), text);
+    fs::permissions(settingsPath, fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST_F(ConfigurationStoreTest, SelectReplacesTheRecordButStoresNothing) {
     const std::string text =
         "[Init]\r\nCurConfig=1\r\n" + section(1, withFireTime(10)) + section(3, withFireTime(30));

@@ -66,9 +66,50 @@ TEST_F(MacroFileTest, AMissingFileEmptiesTheStoreAndWritesNothing) {
     EXPECT_EQ(store.count(), 0);
     EXPECT_EQ(store.currentMacro(), 0);
     EXPECT_FALSE(fs::exists(path));
+}
 
+TEST_F(MacroFileTest, AFileWithoutMacrosLeavesTheStoreAsItWas) {
+    const std::vector<MacroRecord> two = {goMacro(), namedMacro("B", 1)};
+    std::string image = "\xFF\xD8\xFF\xE0";
+    image += std::string("\0\x10JFIF\0", 9) + "\n[\x01\x02=\xC3";
+    std::string random;
+    for (int i = 0; i < 512; ++i) {
+        random += static_cast<char>((i * 73 + 11) % 256);
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty file", ""},
+        {"image", image},
+        {"random bytes", random},
+        {"Macros without macroNum", "[Macros]\r\n0=" + goText() + "\r\n"},
+        {"macroNum in another section", "[Other]\r\nmacroNum=1\r\n"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        writeFile(path, bytes);
+        store.loadFrom(two);
+        EXPECT_EQ(loadMacroFile(store, path), MacroFileStatus::NoMacros) << name;
+        EXPECT_EQ(store.macros(), two) << name;
+        EXPECT_EQ(store.currentMacro(), 1) << name;
+        EXPECT_EQ(readFileBytes(path), bytes) << name;
+    }
+
+    fs::remove(path);
     fs::create_directory(path);  // there, but not a file to read
-    EXPECT_EQ(loadMacroFile(store, path), MacroFileStatus::Missing);
+    EXPECT_EQ(loadMacroFile(store, path), MacroFileStatus::Unreadable);
+    EXPECT_EQ(store.macros(), two);
+}
+
+TEST_F(MacroFileTest, AReadOnlyMacroFileIsNotSaved) {
+    const std::vector<MacroRecord> one = {goMacro()};
+    store.loadFrom(one);
+    ASSERT_TRUE(saveMacroFile(store, path));
+    const std::string before = *readFileBytes(path);
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::vector<MacroRecord> two = {goMacro(), namedMacro("B", 1)};
+    store.loadFrom(two);
+    EXPECT_FALSE(saveMacroFile(store, path));
+    EXPECT_EQ(*readFileBytes(path), before);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(MacroFileTest, MacroNumBoundsTheRecordsRead) {
@@ -82,14 +123,10 @@ TEST_F(MacroFileTest, MacroNumBoundsTheRecordsRead) {
         int count;
     };
     const Case cases[] = {
-        {"", 0},  // no key
-        {"macroNum=0\r\n", 0},
-        {"macroNum=-3\r\n", 0},
-        {"macroNum=x\r\n", 0},
-        {"macroNum=2\r\n", 2},
-        {"MACRONUM = 3\r\n", 3},
-        {"macroNum=15\r\n", 12},   // the store holds twelve
-        {"macroNum=123\r\n", 12},  // read as "12"
+        {"macroNum=0\r\n", 0},    {"macroNum=-3\r\n", 0},
+        {"macroNum=x\r\n", 0},    {"macroNum=2\r\n", 2},
+        {"MACRONUM = 3\r\n", 3},  {"macroNum=15\r\n", 12},  // the store holds twelve
+        {"macroNum=123\r\n", 12},                           // read as "12"
     };
     for (const Case& c : cases) {
         writeFile(path, "[macros]\r\n" + c.countLine + records);

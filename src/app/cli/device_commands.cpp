@@ -58,7 +58,9 @@ class DeviceCommand {
     explicit DeviceCommand(const Command& command)
         : command_(command), store_(command.paths.settingsFile(), &hooks_) {
         requireSettingsFile(command.paths);
-        store_.load();
+        if (!store_.load()) {
+            throw CommandError{"cannot read " + pathToUtf8(store_.settingsFile())};
+        }
     }
 
     ConfigurationStore& store() { return store_; }

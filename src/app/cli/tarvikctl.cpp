@@ -93,8 +93,16 @@ UiLanguage interfaceLanguage(const ProgramPaths& paths) {
 }
 
 void loadMacrosOrFail(MacroStore& store, const fs::path& file) {
-    if (loadMacroFile(store, file) != MacroFileStatus::Loaded) {
-        throw CommandError{"no macro file " + pathToUtf8(file)};
+    switch (loadMacroFile(store, file)) {
+        case MacroFileStatus::Loaded:
+            return;
+        case MacroFileStatus::Missing:
+            throw CommandError{"no macro file " + pathToUtf8(file)};
+        case MacroFileStatus::Unreadable:
+            throw CommandError{"cannot read " + pathToUtf8(file)};
+        case MacroFileStatus::NoMacros:
+            throw CommandError{pathToUtf8(file) +
+                               " holds no macros (no [Macros] section with macroNum)"};
     }
 }
 
