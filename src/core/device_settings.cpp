@@ -12,6 +12,20 @@ void DeviceSettings::restoreDefaults() {
     *this = defaults;
 }
 
+int nearestEnabledLevel(const std::array<std::uint8_t, kDpiLevelCount>& enabled, int level) {
+    // The nearest level below is tried first: the levels rise in DPI, so a
+    // disabled current level gives way to a slower pointer rather than a
+    // faster one, the safer surprise.
+    for (int distance = 0; distance < kDpiLevelCount; ++distance) {
+        for (const int candidate : {level - distance, level + distance}) {
+            if (candidate >= 0 && candidate < kDpiLevelCount && enabled[candidate] != 0) {
+                return candidate;
+            }
+        }
+    }
+    return level;
+}
+
 DeviceSettings clampToValidRanges(DeviceSettings s) {
     for (std::int32_t& code : s.buttonFunction) {
         if (!isKnownButtonFunction(code)) {
@@ -28,6 +42,7 @@ DeviceSettings clampToValidRanges(DeviceSettings s) {
     if (std::none_of(s.dpiEnabled.begin(), s.dpiEnabled.end(), [](auto e) { return e != 0; })) {
         s.dpiEnabled[s.dpiLevel] = 1;
     }
+    s.dpiLevel = nearestEnabledLevel(s.dpiEnabled, s.dpiLevel);
     s.ledMode = std::min(s.ledMode, kMaxLedMode);
     s.pointerSpeed = std::min(s.pointerSpeed, kMaxPointerSpeed);
     s.wheelSpeed = std::min(s.wheelSpeed, kMaxWheelSpeed);

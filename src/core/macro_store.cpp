@@ -76,13 +76,31 @@ std::optional<MacroEvent> MacroStore::event(int m, int k) const {
     return records_[static_cast<std::size_t>(m)].event(k);
 }
 
+namespace {
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+// The last unit is the terminator. When that cuts a surrogate pair in two,
+// the pair's first half goes too: a name never ends in half a character.
+void cutName(std::array<char16_t, kMacroNameUnits>& name) {
+    const std::size_t last = kMacroNameUnits - 1;
+    if (isLowSurrogate(name[last]) && isHighSurrogate(name[last - 1])) {
+        name[last - 1] = u'\0';
+    }
+    name[last] = u'\0';
+}
+}  // namespace
+
 void MacroStore::loadFrom(std::span<const MacroRecord> records) {
     const std::size_t n = std::min<std::size_t>(records.size(), kMaxMacros);
     std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < n; ++i) {
         MacroRecord& record = records_[i];
         record = records[i];
-        record.name.back() = u'\0';
+        cutName(record.name);
         record.eventCount = std::min<std::uint8_t>(record.eventCount, kMaxEditorEvents);
     }
     count_ = static_cast<std::int16_t>(n);

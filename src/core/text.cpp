@@ -167,7 +167,17 @@ std::string_view truncateToUtf16Units(std::string_view utf8, std::size_t maxUnit
     while (pos < utf8.size()) {
         std::size_t next = pos;
         const char32_t cp = decodeUtf8(utf8, next);
-        const std::size_t width = cp >= 0x10000 ? 2 : 1;
+        std::size_t width = cp >= 0x10000 ? 2 : 1;
+        if (cp >= 0xD800 && cp <= 0xDBFF && next < utf8.size()) {
+            // A high surrogate in its three-byte form followed by a low one
+            // is one character in UTF-16: it is kept or cut as a whole.
+            std::size_t after = next;
+            const char32_t low = decodeUtf8(utf8, after);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                width = 2;
+                next = after;
+            }
+        }
         if (units + width > maxUnits) {
             break;
         }

@@ -59,7 +59,7 @@ TEST(ClampToValidRanges, KeepsEveryValueInsideItsTable) {
     EXPECT_EQ(c.buttonFunction, (std::array<std::int32_t, 8>{1, 0, 0, 0, 0, 41, 52, 28}));
     EXPECT_EQ(c.wheelStatus, 1);
     EXPECT_EQ(c.macroMode, 0);
-    EXPECT_EQ(c.dpiLevel, 3);
+    EXPECT_EQ(c.dpiLevel, 1) << "level 9 is cut to 3, which is disabled";
     EXPECT_EQ(c.dpiValue, (std::array<std::uint8_t, 4>{4, 4, 4, 0}));
     EXPECT_EQ(c.dpiEnabled, (std::array<std::uint8_t, 4>{0, 1, 0, 0}));
     EXPECT_EQ(c.ledMode, 3);
@@ -76,6 +76,29 @@ TEST(ClampToValidRanges, AllLevelsDisabledEnablesTheCurrentOne) {
     s.dpiEnabled = {0, 0, 0, 0};
     s.dpiLevel = 2;
     EXPECT_EQ(clampToValidRanges(s).dpiEnabled, (std::array<std::uint8_t, 4>{0, 0, 1, 0}));
+}
+
+TEST(ClampToValidRanges, TheCurrentLevelMovesToTheNearestEnabledOneBelowFirst) {
+    struct Case {
+        std::array<std::uint8_t, 4> enabled;
+        std::int32_t level, expected;
+    };
+    const Case cases[] = {
+        {{1, 1, 0, 1}, 2, 1},                        // one below and one above: below
+        {{1, 0, 0, 1}, 2, 3},                        // one above, two below: above
+        {{1, 0, 0, 1}, 1, 0}, {{0, 0, 1, 1}, 0, 2},  // nothing below
+        {{1, 1, 0, 0}, 3, 1},                        // nothing above
+        {{0, 1, 0, 1}, 2, 1}, {{1, 1, 1, 1}, 2, 2},  // enabled: stays
+        {{0, 0, 0, 1}, 3, 3},
+    };
+    for (const Case& c : cases) {
+        DeviceSettings s;
+        s.dpiEnabled = c.enabled;
+        s.dpiLevel = c.level;
+        const DeviceSettings clamped = clampToValidRanges(s);
+        EXPECT_EQ(clamped.dpiLevel, c.expected) << "from level " << c.level;
+        EXPECT_EQ(clamped.dpiEnabled, c.enabled);
+    }
 }
 
 TEST(DeviceState, LoadFollowsDpiValuesButKeepsWhatWasSent) {

@@ -377,6 +377,19 @@ TEST_F(MacroStoreTest, LoadingKeepsTwelveMacrosWithinTheFieldLimits) {
     EXPECT_EQ(store.currentMacro(), 0);
     EXPECT_EQ(at(1).nameUtf8(), "M1");  // slots above the count keep what they held
 
+    // 18 units and an emoji (a surrogate pair in units 18 and 19): the cut
+    // at unit 19 takes the whole emoji, never half of it.
+    MacroRecord emoji = namedMacro("");
+    std::fill_n(emoji.name.begin(), 18, u'e');
+    emoji.name[18] = 0xD83D;
+    emoji.name[19] = 0xDDB1;
+    MacroRecord lone = emoji;  // a lone high surrogate that nothing cut stays
+    lone.name[19] = u'\0';
+    load({emoji, lone});
+    EXPECT_EQ(at(0).nameUtf8(), std::string(18, 'e'));
+    EXPECT_EQ(at(0).name[18], 0);
+    EXPECT_EQ(at(1).name[18], 0xD83D);
+
     load({});
     EXPECT_EQ(store.count(), 0);
     EXPECT_EQ(store.currentMacro(), 0);

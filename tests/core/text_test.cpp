@@ -59,6 +59,15 @@ TEST(TruncateToUtf16Units, CountsUnitsAndNeverSplitsACharacter) {
     EXPECT_EQ(truncateToUtf16Units("a\U0001F5B1b", 2), "a");  // the emoji needs two units
     EXPECT_EQ(truncateToUtf16Units("a\U0001F5B1b", 3), "a\U0001F5B1");
     EXPECT_EQ(truncateToUtf16Units("abc", 0), "");
+    // A pair of surrogates, each in its three-byte form, is one character.
+    const std::string pair = "\xED\xA0\xBD\xED\xB6\xB1";
+    EXPECT_EQ(truncateToUtf16Units("a" + pair + "b", 2), "a");
+    EXPECT_EQ(truncateToUtf16Units("a" + pair + "b", 3), "a" + pair);
+    EXPECT_EQ(truncateToUtf16Units("a\xED\xA0\xBD"
+                                   "b",
+                                   2),
+              "a\xED\xA0\xBD")
+        << "a lone surrogate counts as one unit";
 }
 
 }  // namespace

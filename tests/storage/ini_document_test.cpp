@@ -34,6 +34,12 @@ TEST(IniDocumentRead, FollowsTheProfileRules) {
         {"bracket without close is a key line", "[S]\n[T\nk=1\n", "S", "k", 5, "1"},
         {"no final newline", "[S]\nk=9", "S", "k", 5, "9"},
         {"buffer of zero", "[S]\nk=9\n", "S", "k", 0, ""},
+        {"a character outside the BMP is not split", "[S]\nk=1234\U0001F5B1\n", "S", "k", 6,
+         "1234"},
+        {"nor a surrogate pair spelled as two 3-byte sequences",
+         "[S]\nk=1234\xED\xA0\xBD\xED\xB6\xB1\n", "S", "k", 6, "1234"},
+        {"which fits whole when there is room", "[S]\nk=1\xED\xA0\xBD\xED\xB6\xB1x\n", "S", "k", 4,
+         "1\xED\xA0\xBD\xED\xB6\xB1"},
     };
     for (const Case& c : cases) {
         const IniDocument doc = IniDocument::parse(c.file);
