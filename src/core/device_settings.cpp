@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/button_function.h"
+#include "core/configuration_fields.h"
+#include "core/configuration_rules.h"
 
 namespace tarvik {
 
@@ -12,41 +14,28 @@ void DeviceSettings::restoreDefaults() {
     *this = defaults;
 }
 
-int nearestEnabledLevel(const std::array<std::uint8_t, kDpiLevelCount>& enabled, int level) {
-    // The nearest level below is tried first: the levels rise in DPI, so a
-    // disabled current level gives way to a slower pointer rather than a
-    // faster one, the safer surprise.
-    for (int distance = 0; distance < kDpiLevelCount; ++distance) {
-        for (const int candidate : {level - distance, level + distance}) {
-            if (candidate >= 0 && candidate < kDpiLevelCount && enabled[candidate] != 0) {
-                return candidate;
-            }
-        }
-    }
-    return level;
-}
-
 DeviceSettings clampToValidRanges(DeviceSettings s) {
-    for (std::int32_t& code : s.buttonFunction) {
-        if (!isKnownButtonFunction(code)) {
-            code = static_cast<std::int32_t>(ButtonFunction::None);
+    for (const ConfigurationField& field : kConfigurationFields) {
+        const std::int32_t value = fieldValue(s, field);
+        switch (fieldKind(field.member)) {
+            case FieldKind::ButtonCode:
+                if (!isKnownButtonFunction(value)) {
+                    setFieldValue(s, field, static_cast<std::int32_t>(ButtonFunction::None));
+                }
+                break;
+            case FieldKind::Flag:
+                setFieldValue(s, field, value);  // 0 or 1
+                break;
+            case FieldKind::Number:
+            case FieldKind::Byte:
+                setFieldValue(s, field, std::clamp(value, field.min, field.max));
+                break;
         }
-    }
-    s.wheelStatus = std::clamp(s.wheelStatus, 0, 1);
-    s.macroMode = std::clamp(s.macroMode, 0, 1);
-    s.dpiLevel = std::clamp(s.dpiLevel, 0, kDpiLevelCount - 1);
-    for (int n = 0; n < kDpiLevelCount; ++n) {
-        s.dpiValue[n] = std::min(s.dpiValue[n], kMaxDpiValue);
-        s.dpiEnabled[n] = s.dpiEnabled[n] != 0 ? 1 : 0;
     }
     if (std::none_of(s.dpiEnabled.begin(), s.dpiEnabled.end(), [](auto e) { return e != 0; })) {
         s.dpiEnabled[s.dpiLevel] = 1;
     }
     s.dpiLevel = nearestEnabledLevel(s.dpiEnabled, s.dpiLevel);
-    s.ledMode = std::min(s.ledMode, kMaxLedMode);
-    s.pointerSpeed = std::min(s.pointerSpeed, kMaxPointerSpeed);
-    s.wheelSpeed = std::min(s.wheelSpeed, kMaxWheelSpeed);
-    s.fireTime = std::clamp(s.fireTime, 0, kMaxFireTime);
     return s;
 }
 

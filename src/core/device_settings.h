@@ -60,15 +60,11 @@ constexpr std::int32_t dpiKnob(const DeviceSettings& settings, int level) {
     return 60 + 5 * level + settings.dpiValue[level];
 }
 
-// The enabled level nearest to `level` (0..3), the one below before the one
-// above at the same distance; `level` itself when none is enabled.
-int nearestEnabledLevel(const std::array<std::uint8_t, kDpiLevelCount>& enabled, int level);
-
 // Brings every field into what the window can produce, so that no later use
 // can index outside a table: levels and values are clamped, unknown button
 // codes become 0 (no function), at least one DPI level stays enabled (the
 // current one, when a file disabled them all), and the current level is an
-// enabled one (nearestEnabledLevel).
+// enabled one (nearestEnabledLevel, core/configuration_rules.h).
 DeviceSettings clampToValidRanges(DeviceSettings settings);
 
 // The one in-memory configuration with its companions.

@@ -29,6 +29,14 @@ std::int32_t parseWinInt(std::string_view text) {
                                : static_cast<std::int32_t>(magnitude);
 }
 
+std::optional<std::int32_t> parseWholeNumber(std::string_view text) {
+    const std::int32_t value = parseWinInt(text);
+    if (text.empty() || formatInt(value) != text) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::string formatInt(std::int64_t value) {
     return std::to_string(value);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ namespace tarvik {
 // decimal digits up to the first non-digit. No digits give 0; values beyond
 // the 32-bit range saturate to INT32_MAX / INT32_MIN.
 std::int32_t parseWinInt(std::string_view text);
+
+// A whole decimal number exactly as "%d" writes it ("7", "-3"; not "07",
+// "+7", " 7" or "7x"), or nothing.
+std::optional<std::int32_t> parseWholeNumber(std::string_view text);
 
 // Formats like "%d".
 std::string formatInt(std::int64_t value);

@@ -3,22 +3,10 @@
 #include <algorithm>
 
 #include "core/button_function.h"
+#include "core/configuration_rules.h"
 #include "core/feature_reports.h"
 
 namespace tarvik {
-
-namespace {
-constexpr std::int32_t kLeftClick = 1;
-}
-
-bool keepLeftClick(DeviceSettings& settings) {
-    auto& codes = settings.buttonFunction;
-    if (std::find(codes.begin(), codes.end(), kLeftClick) != codes.end()) {
-        return false;
-    }
-    codes[0] = kLeftClick;
-    return true;
-}
 
 ConfigurationSender::ConfigurationSender(ConfigurationStore& store, HidLink& link,
                                          DriverState& driver, DesktopSettings* desktop,

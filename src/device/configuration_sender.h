@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/configuration_rules.h"  // keepLeftClick, which the send step applies
 #include "device/driver_state.h"
 #include "device/hid_link.h"
 #include "platform/desktop_settings.h"
@@ -62,10 +63,5 @@ class ConfigurationSender {
     DesktopSettings* desktop_;
     SendStepHooks* hooks_;
 };
-
-// A configuration edited by hand may give no button the left click. The
-// function popups never allow that; like them, button 1 then takes it.
-// Returns whether the settings changed.
-bool keepLeftClick(DeviceSettings& settings);
 
 }  // namespace tarvik

@@ -1,7 +1,6 @@
 #include "storage/settings_file.h"
 
-#include <array>
-
+#include "core/configuration_fields.h"
 #include "core/text.h"
 
 namespace tarvik {
@@ -9,19 +8,7 @@ namespace tarvik {
 namespace {
 
 constexpr std::string_view kInit = "Init";
-constexpr std::size_t kShortBuffer = 5;  // four characters of a value
-constexpr std::size_t kDpiBuffer = 10;   // nine characters
-
-constexpr std::array<std::string_view, kButtonCount> kButtonKeys = {"K1", "K2", "K3", "K4",
-                                                                    "K5", "K6", "K7", "K8"};
-constexpr std::array<std::string_view, kDpiLevelCount> kDpiValueKeys = {"DPI_SET1", "DPI_SET2",
-                                                                        "DPI_SET3", "DPI_SET4"};
-constexpr std::array<std::string_view, kDpiLevelCount> kDpiEnabledKeys = {
-    "DPI_SET_EN1", "DPI_SET_EN2", "DPI_SET_EN3", "DPI_SET_EN4"};
-
-std::uint8_t low8(std::int32_t value) {
-    return static_cast<std::uint8_t>(value & 0xFF);
-}
+constexpr std::size_t kShortBuffer = kShortReadBuffer;  // four characters of a value
 
 }  // namespace
 
@@ -41,24 +28,10 @@ std::optional<DeviceSettings> readRawConfiguration(const IniDocument& doc,
     if (!doc.hasSection(section)) {
         return std::nullopt;
     }
-    const auto number = [&](std::string_view key, std::size_t buffer = kShortBuffer) {
-        return doc.readInt(section, key, buffer);
-    };
     DeviceSettings s;
-    for (int b = 0; b < kButtonCount; ++b) {
-        s.buttonFunction[b] = number(kButtonKeys[b]);
+    for (const ConfigurationField& field : kConfigurationFields) {
+        setFieldValue(s, field, doc.readInt(section, field.key, field.readBuffer));
     }
-    s.wheelStatus = number("WHEEL_STATUS");
-    s.macroMode = number("MACRO_MODE2");
-    s.dpiLevel = number("DPI_LEVEL");
-    for (int n = 0; n < kDpiLevelCount; ++n) {
-        s.dpiValue[n] = low8(number(kDpiValueKeys[n], kDpiBuffer));
-        s.dpiEnabled[n] = number(kDpiEnabledKeys[n], kDpiBuffer) != 0 ? 1 : 0;
-    }
-    s.ledMode = low8(number("LED_STATUS"));
-    s.pointerSpeed = low8(number("DPI_SPEED"));
-    s.wheelSpeed = low8(number("WHEEL_SPEED"));
-    s.fireTime = number("FIRE_TIME");
     return s;
 }
 
@@ -68,23 +41,9 @@ DeviceSettings readConfiguration(const IniDocument& doc, std::string_view sectio
 }
 
 void writeConfiguration(IniDocument& doc, std::string_view section, const DeviceSettings& s) {
-    const auto put = [&](std::string_view key, std::int64_t value) {
-        doc.write(section, key, formatInt(value));
-    };
-    for (int b = 0; b < kButtonCount; ++b) {
-        put(kButtonKeys[b], s.buttonFunction[b]);
+    for (const ConfigurationField& field : kConfigurationFields) {
+        doc.write(section, field.key, formatInt(storedFieldValue(s, field)));
     }
-    put("DPI_LEVEL", s.dpiLevel);
-    put("WHEEL_STATUS", s.wheelStatus);
-    put("MACRO_MODE2", s.macroMode);
-    for (int n = 0; n < kDpiLevelCount; ++n) {
-        put(kDpiValueKeys[n], s.dpiValue[n]);
-        put(kDpiEnabledKeys[n], s.dpiEnabled[n] != 0 ? 1 : 0);
-    }
-    put("LED_STATUS", s.ledMode);
-    put("DPI_SPEED", s.pointerSpeed);
-    put("WHEEL_SPEED", s.wheelSpeed);
-    put("FIRE_TIME", s.fireTime);
 }
 
 void writeDpiLevel(IniDocument& doc, std::string_view section, std::int32_t dpiLevel) {

@@ -233,6 +233,7 @@ TEST_F(DeviceCommandsTest, SetKeepsToWhatTheWindowCanProduce) {
          "at least one DPI level"},
         {{"set", "DPI_SET_EN1=0", "DPI_LEVEL=1"}, 0, ""},
         {{"set", "SPEED=3"}, 2, "unknown key"},
+        {{"set", "=3"}, 2, "unknown key \"\""},
         {{"set", "FIRE_TIME"}, 2, "KEY=VALUE"},
         {{"set"}, 2, "KEY=VALUE"},
     };

@@ -104,6 +104,28 @@ TEST(ConfigurationSection, NewSectionListsKeysInOrderAndReadsBack) {
     EXPECT_EQ(readConfiguration(doc, "Config7"), s);
 }
 
+// Every field with a value of its own: a key written for one field and read
+// into another would show. The four flags can only be told apart one by one.
+TEST(ConfigurationSection, WriterAndReaderAgreeOnEveryField) {
+    for (int on = 0; on < kDpiLevelCount; ++on) {
+        DeviceSettings s;
+        s.buttonFunction = {11, 12, 13, 14, 15, 16, 17, 18};
+        s.wheelStatus = 21;
+        s.macroMode = 22;
+        s.dpiLevel = 23;
+        s.dpiValue = {31, 32, 33, 34};
+        s.dpiEnabled = {0, 0, 0, 0};
+        s.dpiEnabled[on] = 1;
+        s.ledMode = 41;
+        s.pointerSpeed = 42;
+        s.wheelSpeed = 43;
+        s.fireTime = 4444;
+        IniDocument doc;
+        writeConfiguration(doc, "Config7", s);
+        EXPECT_EQ(readRawConfiguration(doc, "Config7"), s) << "level " << on << " enabled";
+    }
+}
+
 TEST(ConfigurationSection, FactorySectionNames) {
     EXPECT_EQ(factorySection(5, 1), "CfgReset_EN5");
     EXPECT_EQ(factorySection(5, 0), "CfgReset5");

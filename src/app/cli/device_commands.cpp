@@ -10,6 +10,8 @@
 
 #include "app/cli/cli_command.h"
 #include "core/button_function.h"
+#include "core/configuration_fields.h"
+#include "core/configuration_rules.h"
 #include "core/macro_store.h"
 #include "core/text.h"
 #include "device/configuration_sender.h"
@@ -139,128 +141,7 @@ class DeviceCommand {
 
 // A whole decimal number as "%d" writes it, or nothing.
 std::optional<std::int32_t> parseNumber(const std::string& text) {
-    const std::int32_t value = parseWinInt(text);
-    if (text.empty() || formatInt(value) != text) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// A configuration key the way the window can change it: its range, and where
-// it goes in the record.
-struct SettingKey {
-    std::string_view key;
-    std::int32_t min, max;
-    void (*store)(DeviceSettings&, int index, std::int32_t value);
-    int index;
-};
-
-constexpr SettingKey button(std::string_view key, int b) {
-    return {key, 0, 0, [](DeviceSettings& s, int i, std::int32_t v) { s.buttonFunction[i] = v; },
-            b - 1};
-}
-constexpr SettingKey dpiValue(std::string_view key, int n) {
-    return {key, 0, kMaxDpiValue,
-            [](DeviceSettings& s, int i, std::int32_t v) {
-                s.dpiValue[i] = static_cast<std::uint8_t>(v);
-            },
-            n};
-}
-constexpr SettingKey dpiEnabled(std::string_view key, int n) {
-    return {key, 0, 1,
-            [](DeviceSettings& s, int i, std::int32_t v) {
-                s.dpiEnabled[i] = static_cast<std::uint8_t>(v);
-            },
-            n};
-}
-
-constexpr std::array<SettingKey, 27> kSettingKeys = {{
-    button("K1", 1),
-    button("K2", 2),
-    button("K3", 3),
-    button("K4", 4),
-    button("K5", 5),
-    button("K6", 6),
-    button("K7", 7),
-    button("K8", 8),
-    {"DPI_LEVEL", 0, kDpiLevelCount - 1,
-     [](DeviceSettings& s, int, std::int32_t v) { s.dpiLevel = v; }, 0},
-    {"WHEEL_STATUS", 0, 1, [](DeviceSettings& s, int, std::int32_t v) { s.wheelStatus = v; }, 0},
-    {"MACRO_MODE2", 0, 1, [](DeviceSettings& s, int, std::int32_t v) { s.macroMode = v; }, 0},
-    dpiValue("DPI_SET1", 0),
-    dpiValue("DPI_SET2", 1),
-    dpiValue("DPI_SET3", 2),
-    dpiValue("DPI_SET4", 3),
-    dpiEnabled("DPI_SET_EN1", 0),
-    dpiEnabled("DPI_SET_EN2", 1),
-    dpiEnabled("DPI_SET_EN3", 2),
-    dpiEnabled("DPI_SET_EN4", 3),
-    {"LED_STATUS", 0, kMaxLedMode,
-     [](DeviceSettings& s, int, std::int32_t v) { s.ledMode = static_cast<std::uint8_t>(v); }, 0},
-    {"DPI_SPEED", 0, kMaxPointerSpeed,
-     [](DeviceSettings& s, int, std::int32_t v) { s.pointerSpeed = static_cast<std::uint8_t>(v); },
-     0},
-    {"WHEEL_SPEED", 0, kMaxWheelSpeed,
-     [](DeviceSettings& s, int, std::int32_t v) { s.wheelSpeed = static_cast<std::uint8_t>(v); },
-     0},
-    {"FIRE_TIME", 0, kMaxFireTime, [](DeviceSettings& s, int, std::int32_t v) { s.fireTime = v; },
-     0},
-}};
-
-// The codes the function popups assign: 1-6, 11-19, 21-26, 31-40, and one
-// Macro code for each stored macro.
-bool assignableButtonCode(std::int32_t code, int macroCount) {
-    const auto in = [&](std::int32_t first, std::int32_t last) {
-        return code >= first && code <= last;
-    };
-    const auto firstMacro = static_cast<std::int32_t>(ButtonFunction::FirstMacro);
-    return in(1, 6) || in(11, 19) || in(21, 26) || in(31, 40) ||
-           in(firstMacro, firstMacro + macroCount - 1);
-}
-
-void applySetting(DeviceSettings& settings, const std::string& assignment, int macroCount) {
-    const std::size_t equals = assignment.find('=');
-    if (equals == std::string::npos) {
-        throw CommandError{"\"" + assignment + "\" is not KEY=VALUE", 2};
-    }
-    const std::string key = assignment.substr(0, equals);
-    const std::string text = assignment.substr(equals + 1);
-    const auto setting =
-        std::find_if(kSettingKeys.begin(), kSettingKeys.end(),
-                     [&](const SettingKey& k) { return equalsIgnoreCase(k.key, key); });
-    if (setting == kSettingKeys.end()) {
-        throw CommandError{"unknown key \"" + key + "\"", 2};
-    }
-    const auto value = parseNumber(text);
-    if (!value) {
-        throw CommandError{std::string(setting->key) + ": \"" + text + "\" is not a number", 2};
-    }
-    const bool isButton = setting->key[0] == 'K';
-    if (isButton ? !assignableButtonCode(*value, macroCount)
-                 : (*value < setting->min || *value > setting->max)) {
-        const std::string range =
-            isButton ? "a button function (1-6, 11-19, 21-26, 31-40, or 41 + a stored macro)"
-                     : std::to_string(setting->min) + " to " + std::to_string(setting->max);
-        throw CommandError{std::string(setting->key) + " must be " + range + ", not " + text, 2};
-    }
-    setting->store(settings, setting->index, *value);
-}
-
-// The rules the window keeps: a left click on some button, at least one DPI
-// level enabled, and the current level among the enabled ones.
-void checkWindowRules(const DeviceSettings& settings) {
-    const auto& codes = settings.buttonFunction;
-    if (std::find(codes.begin(), codes.end(), 1) == codes.end()) {
-        throw CommandError{"no button would keep the left click (code 1)", 2};
-    }
-    const auto& enabled = settings.dpiEnabled;
-    if (std::all_of(enabled.begin(), enabled.end(), [](std::uint8_t e) { return e == 0; })) {
-        throw CommandError{"at least one DPI level must stay enabled", 2};
-    }
-    if (enabled[static_cast<std::size_t>(settings.dpiLevel)] == 0) {
-        throw CommandError{
-            "DPI_LEVEL " + std::to_string(settings.dpiLevel) + " is not an enabled level", 2};
-    }
+    return parseWholeNumber(text);
 }
 
 int macroCountOf(const ProgramPaths& paths, UiLanguage language) {
@@ -300,9 +181,13 @@ int setCommand(const Command& command) {
     DeviceSettings settings = device.store().state().settings;
     const int macroCount = macroCountOf(command.paths, device.language());
     for (const std::string& assignment : command.args) {
-        applySetting(settings, assignment, macroCount);
+        if (auto refused = applyConfigurationAssignment(settings, assignment, macroCount)) {
+            throw CommandError{*refused, 2};
+        }
     }
-    checkWindowRules(settings);
+    if (auto broken = brokenConfigurationRule(settings)) {
+        throw CommandError{*broken, 2};
+    }
     device.connect();
     device.store().state().settings = settings;
     device.check(device.sendConfiguration());

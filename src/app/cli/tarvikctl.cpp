@@ -3,7 +3,6 @@
 #include <functional>
 #include <map>
 #include <ostream>
-#include <sstream>
 #include <string_view>
 
 #include "app/cli/cli_command.h"
@@ -49,15 +48,6 @@ using cli::Command;
 using cli::CommandError;
 using cli::requireArgs;
 using cli::requireSettingsFile;
-
-template <typename Array>
-void appendArray(std::ostringstream& json, const Array& values) {
-    json << '[';
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        json << (i ? "," : "") << static_cast<std::int64_t>(values[i]);
-    }
-    json << ']';
-}
 
 int show(const Command& command) {
     requireArgs(command, 0, 1);
@@ -216,20 +206,6 @@ void StopSignal::setWake(std::function<void()> wake) {
     if (requested_ && wake_) {
         wake_();
     }
-}
-
-std::string configurationJson(int n, const DeviceSettings& s) {
-    std::ostringstream json;
-    json << "{\"config\":" << n << ",\"buttonFunction\":";
-    appendArray(json, s.buttonFunction);
-    json << ",\"wheelStatus\":" << s.wheelStatus << ",\"macroMode\":" << s.macroMode
-         << ",\"dpiLevel\":" << s.dpiLevel << ",\"dpiValue\":";
-    appendArray(json, s.dpiValue);
-    json << ",\"dpiEnabled\":";
-    appendArray(json, s.dpiEnabled);
-    json << ",\"ledMode\":" << int{s.ledMode} << ",\"pointerSpeed\":" << int{s.pointerSpeed}
-         << ",\"wheelSpeed\":" << int{s.wheelSpeed} << ",\"fireTime\":" << s.fireTime << '}';
-    return json.str();
 }
 
 int runTarvikctl(const std::vector<std::string>& args, const fs::path& defaultFolder,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/configuration_fields.h"  // configurationJson, used by `show`
 #include "core/device_settings.h"
 #include "platform/clock.h"
 #include "platform/desktop_settings.h"
@@ -58,8 +59,5 @@ struct DeviceServices {
 // program folder used when --folder is not given. Returns the exit status.
 int runTarvikctl(const std::vector<std::string>& args, const std::filesystem::path& defaultFolder,
                  std::ostream& out, std::ostream& err, const DeviceServices& devices = {});
-
-// One line of JSON describing configuration `n`.
-std::string configurationJson(int n, const DeviceSettings& settings);
 
 }  // namespace tarvik
