@@ -4,36 +4,49 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "core/text.h"
 
 namespace tarvik {
 namespace {
 
+HidInterfaceReport report(std::u16string_view path, std::uint16_t vendor, std::uint16_t product,
+                          std::optional<HidInterfaceCaps> caps) {
+    HidInterfaceReport report;
+    report.path = path;
+    report.vendorId = vendor;
+    report.productId = product;
+    report.caps = caps;
+    return report;
+}
+
 TEST(WindowsHidInterfaceTest, ReportedFiguresBecomeTheListedCollection) {
-    const std::u16string mousePath =
-        u"\\\\?\\hid#vid_18f8&pid_0f99&mi_01&col02#7&1a2b&0&0001#{4d1e55b2-f16f-11cf-88cb-"
-        u"001111000030}";
     struct Case {
         const char* name;
         HidInterfaceReport report;
         std::optional<HidCollectionInfo> expected;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"write collection: no input reports",
-         {mousePath, 0x18F8, 0x0F99, HidInterfaceCaps{0xFF01, 1, 0, 9}},
-         HidCollectionInfo{utf16ToUtf8(mousePath), 0, 0x18F8, 0x0F99, 0xFF01, 1, 0, 9}},
+         report(u"\\\\?\\hid#vid_18f8&pid_0f99&mi_01&col02#7&1a2b&0&0001", 0x18F8, 0x0F99,
+                HidInterfaceCaps{0xFF01, 1, 0, 9}),
+         HidCollectionInfo{"\\\\?\\hid#vid_18f8&pid_0f99&mi_01&col02#7&1a2b&0&0001", 0, 0x18F8,
+                           0x0F99, 0xFF01, 1, 0, 9}},
         {"read collection: no feature reports",
-         {mousePath, 0x18F8, 0x0F99, HidInterfaceCaps{0xFF00, 1, 9, 0}},
-         HidCollectionInfo{utf16ToUtf8(mousePath), 0, 0x18F8, 0x0F99, 0xFF00, 1, 9, 0}},
+         report(u"\\\\?\\hid#vid_18f8&pid_0f99&mi_01&col02#7&1a2b&0&0001", 0x18F8, 0x0F99,
+                HidInterfaceCaps{0xFF00, 1, 9, 0}),
+         HidCollectionInfo{"\\\\?\\hid#vid_18f8&pid_0f99&mi_01&col02#7&1a2b&0&0001", 0, 0x18F8,
+                           0x0F99, 0xFF00, 1, 9, 0}},
         {"largest lengths the caps can give",
-         {u"\\\\?\\hid#x", 0xFFFF, 0xFFFF, HidInterfaceCaps{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}},
+         report(u"\\\\?\\hid#x", 0xFFFF, 0xFFFF, HidInterfaceCaps{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}),
          HidCollectionInfo{"\\\\?\\hid#x", 0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}},
         {"capabilities unreadable: still listed, so the mouse is seen",
-         {u"\\\\?\\hid#y", 0x18F8, 0x0F99, std::nullopt},
+         report(u"\\\\?\\hid#y", 0x18F8, 0x0F99, std::nullopt),
          HidCollectionInfo{"\\\\?\\hid#y", 0, 0x18F8, 0x0F99, 0, 0, 0, 0}},
         {"no path: nothing could open it",
-         {u"", 0x18F8, 0x0F99, HidInterfaceCaps{0xFF00, 1, 9, 0}},
-         std::nullopt},
+         report(u"", 0x18F8, 0x0F99, HidInterfaceCaps{0xFF00, 1, 9, 0}), std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(collectionOfInterface(c.report), c.expected) << c.name;
