@@ -44,6 +44,9 @@ bool HidLink::discover() {
     readConnection_.reset();
     writeConnection_.reset();
     featureReportLength_ = 0;
+    readProblem_.reset();
+    writeProblem_.reset();
+    openRefused_ = false;
     mousePaths_.clear();
     bool seen = false;
     bool readFound = false;
@@ -59,20 +62,38 @@ bool HidLink::discover() {
         }
         if (!readFound && isCollection(info, kReadCollectionUsagePage, kReadCollectionUsage)) {
             readFound = true;
-            readConnection_ = backend_.open(info, HidAccess::Read);
+            HidProblem problem;
+            readConnection_ = backend_.open(info, HidAccess::Read, &problem);
             if (readConnection_) {
                 ++readGeneration_;
+            } else {
+                readProblem_ = std::move(problem);
+                openRefused_ = true;
             }
         } else if (!writeFound &&
                    isCollection(info, kWriteCollectionUsagePage, kWriteCollectionUsage)) {
             writeFound = true;
-            writeConnection_ = backend_.open(info, HidAccess::Write);
+            HidProblem problem;
+            writeConnection_ = backend_.open(info, HidAccess::Write, &problem);
             featureReportLength_ = info.featureReportLength;
+            if (!writeConnection_) {
+                writeProblem_ = std::move(problem);
+                openRefused_ = true;
+            }
         }
         if (readFound && writeFound) {
             break;
         }
     }
+    if (seen && !readFound) {
+        readProblem_ = HidProblem{HidProblemReason::NoSuchDevice, devicePath_,
+                                  "the mouse lists no collection for input reports"};
+    }
+    if (seen && !writeFound) {
+        writeProblem_ = HidProblem{HidProblemReason::NoSuchDevice, devicePath_,
+                                   "the mouse lists no collection for feature reports"};
+    }
+    enumerationProblems_ = backend_.lastEnumerationProblems();
     connected_ = seen;
     readConnectionChanged_.notify_all();
     return seen;
@@ -92,7 +113,7 @@ void HidLink::watchChanges(std::function<void()> onRemoval) {
 
 void HidLink::handleChange(HidChange change, const std::string& path) {
     if (change == HidChange::Arrived) {
-        if (!connected_) {
+        if (!connected_ || openRefused()) {
             discover();
         }
         return;
@@ -112,6 +133,26 @@ void HidLink::handleChange(HidChange change, const std::string& path) {
 bool HidLink::isMousePath(const std::string& path) const {
     return std::any_of(mousePaths_.begin(), mousePaths_.end(),
                        [&](const std::string& own) { return equalsIgnoreCase(own, path); });
+}
+
+bool HidLink::openRefused() const {
+    std::lock_guard lock(mutex_);
+    return openRefused_;
+}
+
+std::optional<HidProblem> HidLink::readProblem() const {
+    std::lock_guard lock(mutex_);
+    return readProblem_;
+}
+
+std::optional<HidProblem> HidLink::writeProblem() const {
+    std::lock_guard lock(mutex_);
+    return writeProblem_;
+}
+
+std::vector<HidProblem> HidLink::enumerationProblems() const {
+    std::lock_guard lock(mutex_);
+    return enumerationProblems_;
 }
 
 std::string HidLink::devicePath() const {

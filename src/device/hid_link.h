@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,10 +43,11 @@ class HidLink {
     // opened leaves its connection missing, which readers and writers test.
     bool discover();
 
-    // Starts arrival and removal notices. On an arrival while not connected
-    // the mouse is looked for again. On the removal of the mouse's path
-    // (letter case ignored) connected() becomes false and `onRemoval` runs,
-    // on the backend's thread.
+    // Starts arrival and removal notices. On an arrival while not connected,
+    // or while an open of the mouse's collections is refused (udev may not
+    // have set the node's permissions yet), the mouse is looked for again. On the removal of the
+    // mouse's path (letter case ignored) connected() becomes false and `onRemoval` runs, on the
+    // backend's thread.
     void watchChanges(std::function<void()> onRemoval);
     void handleChange(HidChange change, const std::string& path);
 
@@ -61,6 +63,16 @@ class HidLink {
 
     bool readConnectionValid() const;
 
+    // Why the last discovery left the read or the write connection missing,
+    // while it saw the mouse: the backend's reason when the open failed, "no
+    // such device" when the mouse lists no such collection. Nothing when the
+    // connection is open or no mouse was seen.
+    std::optional<HidProblem> readProblem() const;
+    std::optional<HidProblem> writeProblem() const;
+    // The devices the last discovery could not look at; one of them may be
+    // the mouse.
+    std::vector<HidProblem> enumerationProblems() const;
+
     // Input reports. Blocks until there is a read connection newer than
     // `generation` (0 before the first), sets `generation` to it and returns
     // it; nothing once stopReading() was called.
@@ -71,6 +83,7 @@ class HidLink {
   private:
     struct WatchGuard;
     bool isMousePath(const std::string& path) const;
+    bool openRefused() const;
 
     HidBackend& backend_;
     mutable std::mutex mutex_;
@@ -81,6 +94,10 @@ class HidLink {
     std::shared_ptr<HidConnection> readConnection_;
     std::shared_ptr<HidConnection> writeConnection_;
     std::size_t featureReportLength_ = 0;
+    std::optional<HidProblem> readProblem_;
+    std::optional<HidProblem> writeProblem_;
+    bool openRefused_ = false;
+    std::vector<HidProblem> enumerationProblems_;
     std::uint64_t readGeneration_ = 0;
     bool stopped_ = false;
 

@@ -33,6 +33,24 @@ struct HidCollectionInfo {
 
 enum class HidAccess { Read, Write };
 
+// Why a device could not be opened or read, so that the user can be told
+// what to do about it.
+enum class HidProblemReason {
+    PermissionDenied,  // the user may not open it (no udev rule, another account's device)
+    NoSuchDevice,      // gone since it was listed, or never there
+    Busy,              // in use by another program, or held exclusively
+    Other,
+};
+
+struct HidProblem {
+    HidProblemReason reason = HidProblemReason::Other;
+    std::string path;
+    // The system's own words for it, such as strerror's.
+    std::string detail;
+
+    bool operator==(const HidProblem&) const = default;
+};
+
 // An open collection. setFeatureReport may be called from any thread;
 // readInputReport from one reader thread while interrupt() is called from
 // another.
@@ -60,9 +78,13 @@ class HidBackend {
   public:
     virtual ~HidBackend() = default;
     virtual std::vector<HidCollectionInfo> enumerate() = 0;
-    // Nothing when the collection cannot be opened.
+    // The devices the last enumerate() left out because they could not be
+    // read: a mouse among them would be missing from the list.
+    virtual std::vector<HidProblem> lastEnumerationProblems() const { return {}; }
+    // Nothing when the collection cannot be opened; then `problem`, unless
+    // null, says why.
     virtual std::unique_ptr<HidConnection> open(const HidCollectionInfo& collection,
-                                                HidAccess access) = 0;
+                                                HidAccess access, HidProblem* problem) = 0;
     // `notice` runs on a thread of the backend with the path of the device
     // that arrived or was removed.
     using ChangeNotice = std::function<void(HidChange, const std::string& path)>;

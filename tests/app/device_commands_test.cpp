@@ -29,8 +29,12 @@ namespace fs = std::filesystem;
 struct BorrowedBackend : HidBackend {
     explicit BorrowedBackend(HidBackend& b) : backend(b) {}
     std::vector<HidCollectionInfo> enumerate() override { return backend.enumerate(); }
-    std::unique_ptr<HidConnection> open(const HidCollectionInfo& c, HidAccess a) override {
-        return backend.open(c, a);
+    std::vector<HidProblem> lastEnumerationProblems() const override {
+        return backend.lastEnumerationProblems();
+    }
+    std::unique_ptr<HidConnection> open(const HidCollectionInfo& c, HidAccess a,
+                                        HidProblem* p) override {
+        return backend.open(c, a, p);
     }
     std::unique_ptr<HidWatch> watch(ChangeNotice n) override { return backend.watch(std::move(n)); }
     HidBackend& backend;
@@ -301,6 +305,70 @@ TEST_F(DeviceCommandsTest, ResetWithoutFactoryMacrosWritesNothing) {
     EXPECT_NE(result.err.find("no factory macro file"), std::string::npos);
     EXPECT_EQ(*readFileBytes(settingsFile()), before);
     EXPECT_TRUE(mouse.featureReports().empty());
+}
+
+TEST_F(DeviceCommandsTest, AMouseThatCannotBeOpenedIsToldWithTheReason) {
+#ifdef _WIN32
+    const std::string permission = "no permission on virtual://tarvik-mouse: Permission denied";
+#else
+    const std::string permission =
+        "no permission on virtual://tarvik-mouse: install the udev rule of the package, which "
+        "gives the logged-in user access to the mouse, then plug the mouse in again";
+#endif
+    const std::string busy = "virtual://tarvik-mouse is in use by another program";
+    struct Case {
+        std::string command;
+        std::optional<HidProblemReason> refuseReads, refuseWrites;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"send", std::nullopt, HidProblemReason::PermissionDenied, permission},
+        {"send", std::nullopt, HidProblemReason::Busy, busy},
+        {"send", std::nullopt, HidProblemReason::Other,
+         "cannot open virtual://tarvik-mouse: Input/output error"},
+        {"run", HidProblemReason::PermissionDenied, std::nullopt, permission},
+        {"run", HidProblemReason::Busy, std::nullopt, busy},
+        // Last, as it writes the settings: a send needs no reading.
+        {"send", HidProblemReason::Busy, std::nullopt, ""},
+    };
+    const std::string before = *readFileBytes(settingsFile());
+    for (const Case& c : cases) {
+        VirtualMouse::Options options;
+        options.refuseReads = c.refuseReads;
+        options.refuseWrites = c.refuseWrites;
+        VirtualMouse refusing(options);
+        devices.hidBackend = [&] { return std::make_unique<BorrowedBackend>(refusing); };
+        const Result result = run({c.command});
+        if (c.message.empty()) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            continue;
+        }
+        EXPECT_EQ(result.status, 1) << c.message;
+        EXPECT_EQ(result.err, "tarvikctl: " + c.message + "\n");
+        EXPECT_EQ(*readFileBytes(settingsFile()), before) << c.message;
+    }
+}
+
+TEST_F(DeviceCommandsTest, WithoutTheMouseDevicesThatCouldNotBeLookedAtAreNamed) {
+    VirtualMouse::Options options;
+    options.plugged = false;
+    options.unreadableDevices = {
+        {HidProblemReason::PermissionDenied, "/sys/class/hidraw/hidraw4/device/uevent",
+         "Permission denied"},
+        {HidProblemReason::NoSuchDevice, "/sys/class/hidraw/hidraw5/device/report_descriptor",
+         "No such file or directory"}};
+    VirtualMouse unplugged(options);
+    devices.hidBackend = [&] { return std::make_unique<BorrowedBackend>(unplugged); };
+    for (const char* command : {"send", "run"}) {
+        const Result result = run({command});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err,
+                  "Please plug-in【TARVIK】USB Mouse\n"
+                  "could not look at /sys/class/hidraw/hidraw4/device/uevent: Permission denied\n"
+                  "could not look at /sys/class/hidraw/hidraw5/device/report_descriptor: No such "
+                  "file or directory\n")
+            << command;
+    }
 }
 
 class RunCommandTest : public DeviceCommandsTest {

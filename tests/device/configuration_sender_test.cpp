@@ -196,7 +196,8 @@ class UnpluggingMouse : public HidBackend {
   public:
     UnpluggingMouse(VirtualMouse& mouse, int after) : mouse_(mouse), after_(after) {}
     std::vector<HidCollectionInfo> enumerate() override { return mouse_.enumerate(); }
-    std::unique_ptr<HidConnection> open(const HidCollectionInfo& info, HidAccess access) override {
+    std::unique_ptr<HidConnection> open(const HidCollectionInfo& info, HidAccess access,
+                                        HidProblem* problem) override {
         struct Connection : HidConnection {
             Connection(std::unique_ptr<HidConnection> wrapped, UnpluggingMouse& mouse)
                 : inner(std::move(wrapped)), owner(mouse) {}
@@ -213,7 +214,7 @@ class UnpluggingMouse : public HidBackend {
             std::unique_ptr<HidConnection> inner;
             UnpluggingMouse& owner;
         };
-        auto inner = mouse_.open(info, access);
+        auto inner = mouse_.open(info, access, problem);
         return inner ? std::make_unique<Connection>(std::move(inner), *this) : nullptr;
     }
     std::unique_ptr<HidWatch> watch(ChangeNotice notice) override {
@@ -254,9 +255,9 @@ TEST_F(ConfigurationSenderTest, WithoutAWriteConnectionOnlyTheButtonReportsAreSk
     struct NoWrite : HidBackend {
         explicit NoWrite(VirtualMouse& m) : mouse(m) {}
         std::vector<HidCollectionInfo> enumerate() override { return mouse.enumerate(); }
-        std::unique_ptr<HidConnection> open(const HidCollectionInfo& info,
-                                            HidAccess access) override {
-            return access == HidAccess::Write ? nullptr : mouse.open(info, access);
+        std::unique_ptr<HidConnection> open(const HidCollectionInfo& info, HidAccess access,
+                                            HidProblem* problem) override {
+            return access == HidAccess::Write ? nullptr : mouse.open(info, access, problem);
         }
         std::unique_ptr<HidWatch> watch(ChangeNotice) override { return nullptr; }
         VirtualMouse& mouse;

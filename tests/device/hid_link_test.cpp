@@ -24,9 +24,13 @@ class ScriptedBackend : public HidBackend {
         ++enumerations;
         return list;
     }
-    std::unique_ptr<HidConnection> open(const HidCollectionInfo& info, HidAccess access) override {
+    std::unique_ptr<HidConnection> open(const HidCollectionInfo& info, HidAccess access,
+                                        HidProblem* problem) override {
         opened.push_back(info.path + (access == HidAccess::Read ? " read" : " write"));
         if (unopenable.contains(info.path)) {
+            if (problem) {
+                *problem = {HidProblemReason::PermissionDenied, info.path, "Permission denied"};
+            }
             return nullptr;
         }
         return std::make_unique<Connection>();
@@ -124,6 +128,85 @@ TEST(HidLinkTest, ACollectionThatCannotBeOpenedStillCompletesThePair) {
     EXPECT_TRUE(link.discover());
     EXPECT_FALSE(link.writeConnectionValid()) << "no second try on another write collection";
     EXPECT_EQ(backend.opened.size(), 2u);
+}
+
+TEST(HidLinkTest, ARefusedOpenIsKeptWithItsReasonForEachConnection) {
+    const HidProblemReason reasons[] = {HidProblemReason::PermissionDenied,
+                                        HidProblemReason::NoSuchDevice, HidProblemReason::Busy,
+                                        HidProblemReason::Other};
+    for (const HidProblemReason reason : reasons) {
+        for (const HidAccess refused : {HidAccess::Read, HidAccess::Write}) {
+            const bool reading = refused == HidAccess::Read;
+            VirtualMouse::Options options;
+            (reading ? options.refuseReads : options.refuseWrites) = reason;
+            VirtualMouse mouse(options);
+            HidLink link(mouse);
+            EXPECT_TRUE(link.discover()) << "the mouse is there all the same";
+            EXPECT_EQ(link.readConnectionValid(), !reading);
+            EXPECT_EQ(link.writeConnectionValid(), reading);
+            const auto problem = reading ? link.readProblem() : link.writeProblem();
+            ASSERT_TRUE(problem);
+            EXPECT_EQ(problem->reason, reason);
+            EXPECT_EQ(problem->path, VirtualMouse::kPath);
+            EXPECT_FALSE(problem->detail.empty());
+            EXPECT_FALSE(reading ? link.writeProblem() : link.readProblem());
+        }
+    }
+}
+
+TEST(HidLinkTest, ProblemsAreThoseOfTheLastDiscovery) {
+    ScriptedBackend backend;
+    backend.list = {kMousePointer, kRead};
+    backend.unopenable = {kRead.path};
+    HidLink link(backend);
+    ASSERT_TRUE(link.discover());
+    EXPECT_EQ(link.readProblem()->reason, HidProblemReason::PermissionDenied);
+    // A mouse that lists no write collection: nothing was refused, it is missing.
+    EXPECT_EQ(link.writeProblem(),
+              (HidProblem{HidProblemReason::NoSuchDevice, kRead.path,
+                          "the mouse lists no collection for feature reports"}));
+
+    backend.list = {kRead, kWrite};
+    backend.unopenable.clear();
+    ASSERT_TRUE(link.discover());
+    EXPECT_FALSE(link.readProblem());
+    EXPECT_FALSE(link.writeProblem());
+
+    backend.list = {kKeyboard};
+    EXPECT_FALSE(link.discover());
+    EXPECT_FALSE(link.readProblem()) << "no mouse, nothing refused";
+    EXPECT_FALSE(link.writeProblem());
+}
+
+TEST(HidLinkTest, DevicesThatCouldNotBeLookedAtAreKept) {
+    VirtualMouse::Options options;
+    options.plugged = false;
+    options.unreadableDevices = {{HidProblemReason::PermissionDenied,
+                                  "/sys/class/hidraw/hidraw4/device/uevent", "Permission denied"}};
+    VirtualMouse mouse(options);
+    HidLink link(mouse);
+    EXPECT_FALSE(link.discover());
+    EXPECT_EQ(link.enumerationProblems(), options.unreadableDevices);
+}
+
+TEST(HidLinkTest, AnArrivalTriesARefusedOpenAgain) {
+    // udev sets the permissions of a new node a moment after it appears.
+    ScriptedBackend backend;
+    backend.list = {kRead, kWrite};
+    backend.unopenable = {kWrite.path};
+    HidLink link(backend);
+    link.watchChanges([] {});
+    ASSERT_TRUE(link.discover());
+    ASSERT_FALSE(link.writeConnectionValid());
+
+    backend.unopenable.clear();
+    link.handleChange(HidChange::Arrived, kWrite.path);
+    EXPECT_TRUE(link.writeConnectionValid());
+    EXPECT_FALSE(link.writeProblem());
+    EXPECT_EQ(backend.enumerations, 2);
+
+    link.handleChange(HidChange::Arrived, kWrite.path);
+    EXPECT_EQ(backend.enumerations, 2) << "nothing left to try again";
 }
 
 TEST(HidLinkTest, SharedNodeGivesBothConnectionsOnOnePath) {

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -111,7 +113,7 @@ TEST_F(HidrawBackendTest, OpensOnlyWhatWasListed) {
     makeFifo("hidraw0");
     auto backend = makeHidrawBackend(sysfs(), dev());
     const auto read = find(backend->enumerate(), kReadCollectionUsagePage);
-    EXPECT_TRUE(backend->open(read, HidAccess::Read));
+    EXPECT_TRUE(backend->open(read, HidAccess::Read, nullptr));
 
     auto outside = read;
     outside.path = (folder_.path() / "hidraw0").string();
@@ -121,9 +123,83 @@ TEST_F(HidrawBackendTest, OpensOnlyWhatWasListed) {
     otherUsage.usagePage = kWriteCollectionUsagePage;
     auto notANode = read;
     notANode.path = (dev() / "null").string();
-    for (const auto& info : {outside, otherCollection, otherUsage, notANode}) {
-        EXPECT_FALSE(backend->open(info, HidAccess::Read)) << info.path;
+    const std::pair<HidCollectionInfo, HidProblemReason> refused[] = {
+        {outside, HidProblemReason::Other},
+        {notANode, HidProblemReason::Other},
+        // The node's number belongs to another device now.
+        {otherCollection, HidProblemReason::NoSuchDevice},
+        {otherUsage, HidProblemReason::NoSuchDevice},
+    };
+    for (const auto& [info, reason] : refused) {
+        HidProblem problem;
+        EXPECT_FALSE(backend->open(info, HidAccess::Read, &problem)) << info.path;
+        EXPECT_EQ(problem.reason, reason) << info.path;
+        EXPECT_EQ(problem.path, info.path);
+        EXPECT_FALSE(problem.detail.empty()) << info.path;
     }
+}
+
+TEST_F(HidrawBackendTest, AnOpenThatFailsSaysWhyInTheSystemsWords) {
+    addMouseNode("hidraw0", fixtures::sharedNodeMouse());
+    auto backend = makeHidrawBackend(sysfs(), dev());
+    const auto read = find(backend->enumerate(), kReadCollectionUsagePage);
+    // Listed in sysfs, but its device node is gone.
+    HidProblem problem;
+    EXPECT_FALSE(backend->open(read, HidAccess::Read, &problem));
+    EXPECT_EQ(problem,
+              (HidProblem{HidProblemReason::NoSuchDevice, read.path, std::strerror(ENOENT)}));
+}
+
+TEST(HidrawErrnoTest, ErrnoValuesMapToWhatTheUserCanDo) {
+    const std::pair<int, HidProblemReason> cases[] = {
+        {EACCES, HidProblemReason::PermissionDenied},
+        {EPERM, HidProblemReason::PermissionDenied},
+        {ENOENT, HidProblemReason::NoSuchDevice},
+        {ENODEV, HidProblemReason::NoSuchDevice},
+        {ENXIO, HidProblemReason::NoSuchDevice},
+        {EBUSY, HidProblemReason::Busy},
+        {EIO, HidProblemReason::Other},
+        {EINVAL, HidProblemReason::Other},
+        {0, HidProblemReason::Other},
+    };
+    for (const auto& [error, reason] : cases) {
+        EXPECT_EQ(hidProblemReasonOfErrno(error), reason) << std::strerror(error);
+    }
+}
+
+TEST_F(HidrawBackendTest, NodesThatCannotBeReadAreToldNotJustLeftOut) {
+    addMouseNode("hidraw0", fixtures::sharedNodeMouse());
+    // No report descriptor: the node went away while the list was made.
+    addMouseNode("hidraw1", fixtures::kReadCollection);
+    fs::remove(sysfs() / "hidraw1" / "device" / "report_descriptor");
+    // A uevent that cannot be read as a file.
+    addMouseNode("hidraw2", fixtures::kReadCollection);
+    fs::remove(sysfs() / "hidraw2" / "device" / "uevent");
+    fs::create_directory(sysfs() / "hidraw2" / "device" / "uevent");
+    addMouseNode("hidraw3", std::vector<std::uint8_t>(4097, 0));
+    addNode("hidraw4", "0003:00001234", fixtures::kReadCollection);
+    auto backend = makeHidrawBackend(sysfs(), dev());
+    EXPECT_EQ(backend->enumerate().size(), 3u) << "hidraw0 alone is listed";
+
+    const auto path = [&](const char* node, const char* file) {
+        return (sysfs() / node / "device" / file).string();
+    };
+    const std::vector<HidProblem> expected = {
+        {HidProblemReason::NoSuchDevice, path("hidraw1", "report_descriptor"),
+         std::strerror(ENOENT)},
+        {HidProblemReason::Other, path("hidraw2", "uevent"), std::strerror(EISDIR)},
+        {HidProblemReason::Other, path("hidraw3", "report_descriptor"), "longer than 4096 bytes"},
+        {HidProblemReason::Other, path("hidraw4", "uevent"), "no vendor and product ID in it"},
+    };
+    EXPECT_EQ(backend->lastEnumerationProblems(), expected);
+
+    // The next list starts afresh.
+    fs::remove_all(sysfs() / "hidraw1");
+    fs::remove_all(sysfs() / "hidraw2");
+    fs::remove_all(sysfs() / "hidraw3");
+    fs::remove_all(sysfs() / "hidraw4");
+    backend->enumerate();
+    EXPECT_TRUE(backend->lastEnumerationProblems().empty());
 }
 
 class FifoReadTest : public HidrawBackendTest {
@@ -133,7 +209,8 @@ class FifoReadTest : public HidrawBackendTest {
         addMouseNode("hidraw0", descriptor);
         makeFifo("hidraw0");
         backend_ = makeHidrawBackend(sysfs(), dev());
-        auto connection = backend_->open(find(backend_->enumerate(), usagePage), HidAccess::Read);
+        auto connection =
+            backend_->open(find(backend_->enumerate(), usagePage), HidAccess::Read, nullptr);
         writer_ = ::open((dev() / "hidraw0").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         EXPECT_GE(writer_, 0);
         return connection;

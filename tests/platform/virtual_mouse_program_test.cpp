@@ -97,10 +97,10 @@ class VirtualMouseProgramTest : public ::testing::Test {
         backend_ = connectWhenListening(address(), error);
         ASSERT_TRUE(backend_) << error;
         ASSERT_EQ(program_->nextLine(), "connected");
-        reader_ =
-            backend_->open(collectionWith(*backend_, kReadCollectionUsagePage), HidAccess::Read);
-        writer_ =
-            backend_->open(collectionWith(*backend_, kWriteCollectionUsagePage), HidAccess::Write);
+        reader_ = backend_->open(collectionWith(*backend_, kReadCollectionUsagePage),
+                                 HidAccess::Read, nullptr);
+        writer_ = backend_->open(collectionWith(*backend_, kWriteCollectionUsagePage),
+                                 HidAccess::Write, nullptr);
         ASSERT_TRUE(reader_ && writer_);
     }
 
@@ -186,7 +186,10 @@ TEST_F(VirtualMouseProgramTest, UnplugIsARemovalAndTheMouseCanBeReachedAgain) {
                                {HidChange::Removed, readCollection.path}}));
     }
     EXPECT_TRUE(backend_->enumerate().empty());
-    EXPECT_FALSE(backend_->open(readCollection, HidAccess::Read));
+    HidProblem problem;
+    EXPECT_FALSE(backend_->open(readCollection, HidAccess::Read, &problem));
+    EXPECT_EQ(problem.reason, HidProblemReason::NoSuchDevice);
+    EXPECT_EQ(problem.path, readCollection.path);
     EXPECT_FALSE(writer_->setFeatureReport(Bytes{0x07, 0x20, 0, 0, 0, 0, 0, 0, 0}));
 
     // Plugging in again is connecting again.

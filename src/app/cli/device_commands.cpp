@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/cli/cli_command.h"
+#include "app/cli/hid_problem_message.h"
 #include "core/button_function.h"
 #include "core/configuration_fields.h"
 #include "core/configuration_rules.h"
@@ -27,13 +28,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A mouse that is there but cannot be opened (no permission) would take
-// nothing: said plainly rather than reported as sent.
+// A mouse that is there but cannot be opened would take nothing: said
+// plainly, with the reason, rather than reported as sent.
 void requireConnections(const HidLink& link, bool reading) {
+    std::optional<HidProblem> problem = link.writeProblem();
+    if (!problem && reading) {
+        problem = link.readProblem();
+    }
+    if (problem) {
+        throw CommandError{hidProblemMessage(*problem)};
+    }
     if (!link.writeConnectionValid() || (reading && !link.readConnectionValid())) {
-        throw CommandError{"the mouse at " + link.devicePath() +
-                           " cannot be opened; the udev rule of the package gives the "
-                           "logged-in user access to it"};
+        throw CommandError{"the mouse at " + link.devicePath() + " cannot be opened"};
     }
 }
 
@@ -75,7 +81,7 @@ class DeviceCommand {
         backend_ = openBackend();
         link_ = std::make_unique<HidLink>(*backend_);
         if (!link_->discover()) {
-            noMouse({});
+            noMouse(unreadableDevicesMessage(link_->enumerationProblems()));
         }
         requireConnections(*link_, false);
         if (command_.devices.desktopSettings) {
@@ -340,7 +346,7 @@ int runCommand(const Command& command) {
     const bool macrosLoaded = loadMacroFile(macros, macroFile) == MacroFileStatus::Loaded;
     if (!session.connect()) {
         session.stopThreads();
-        device.noMouse({});
+        device.noMouse(unreadableDevicesMessage(session.link().enumerationProblems()));
     }
     requireConnections(session.link(), true);
     if (!macrosLoaded) {

@@ -13,8 +13,9 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstring>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -47,20 +48,41 @@ bool hidrawNameLess(const std::string& a, const std::string& b) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
-std::optional<std::string> readSmallFile(const std::filesystem::path& path, std::size_t limit) {
-    std::ifstream file(path, std::ios::binary);
+HidProblem problemOfErrno(const std::filesystem::path& path, int error) {
+    return {hidProblemReasonOfErrno(error), path.string(), std::strerror(error)};
+}
+
+// A sysfs file of at most `limit` bytes; when it cannot be had, `problem`
+// says why.
+std::optional<std::string> readSmallFile(const std::filesystem::path& path, std::size_t limit,
+                                         HidProblem& problem) {
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) {
+        problem = problemOfErrno(path, errno);
         return std::nullopt;
     }
     std::string text(limit + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad()) {
+    std::size_t size = 0;
+    while (size < text.size()) {
+        const ssize_t count = ::read(file.get(), text.data() + size, text.size() - size);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            problem = problemOfErrno(path, errno);
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(count);
+    }
+    if (size > limit) {
+        problem = {HidProblemReason::Other, path.string(),
+                   "longer than " + std::to_string(limit) + " bytes"};
         return std::nullopt;
     }
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    if (text.size() > limit) {
-        return std::nullopt;
-    }
+    text.resize(size);
     return text;
 }
 
@@ -108,16 +130,23 @@ struct HidrawNode {
     HidReportDescriptor descriptor;
 };
 
-std::optional<HidrawNode> readNode(const std::filesystem::path& sysfsRoot,
-                                   const std::string& name) {
+// What a hidraw node is; when that cannot be told, `problem` says why.
+std::optional<HidrawNode> readNode(const std::filesystem::path& sysfsRoot, const std::string& name,
+                                   HidProblem& problem) {
     const std::filesystem::path device = sysfsRoot / name / "device";
-    const auto uevent = readSmallFile(device / "uevent", 64 * 1024);
-    const auto descriptor = readSmallFile(device / "report_descriptor", kMaxDescriptorLength);
-    if (!uevent || !descriptor) {
+    const auto uevent = readSmallFile(device / "uevent", 64 * 1024, problem);
+    if (!uevent) {
+        return std::nullopt;
+    }
+    const auto descriptor =
+        readSmallFile(device / "report_descriptor", kMaxDescriptorLength, problem);
+    if (!descriptor) {
         return std::nullopt;
     }
     const auto ids = parseHidId(*uevent);
     if (!ids) {
+        problem = {HidProblemReason::Other, (device / "uevent").string(),
+                   "no vendor and product ID in it"};
         return std::nullopt;
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(descriptor->data());
@@ -145,6 +174,11 @@ HidCollectionInfo collectionInfo(const std::filesystem::path& node, int index,
     info.inputReportLength = withIdByte(collection.inputReportLength, numbered);
     info.featureReportLength = withIdByte(collection.featureReportLength, numbered);
     return info;
+}
+
+bool sameCollection(const HidCollectionInfo& a, const HidCollectionInfo& b) {
+    return a.vendorId == b.vendorId && a.productId == b.productId && a.usagePage == b.usagePage &&
+           a.usage == b.usage;
 }
 
 class HidrawConnection : public HidConnection {
@@ -319,46 +353,36 @@ class HidrawBackend : public HidBackend {
         }
         std::sort(names.begin(), names.end(), hidrawNameLess);
         std::vector<HidCollectionInfo> list;
+        std::vector<HidProblem> problems;
         for (const std::string& name : names) {
-            const auto node = readNode(sysfsRoot_, name);
+            HidProblem problem;
+            const auto node = readNode(sysfsRoot_, name, problem);
             if (!node) {
+                problems.push_back(std::move(problem));
                 continue;
             }
             for (std::size_t i = 0; i < node->descriptor.collections.size(); ++i) {
                 list.push_back(collectionInfo(devRoot_ / name, static_cast<int>(i), *node));
             }
         }
+        std::lock_guard lock(mutex_);
+        enumerationProblems_ = std::move(problems);
         return list;
     }
 
-    std::unique_ptr<HidConnection> open(const HidCollectionInfo& collection,
-                                        HidAccess access) override {
-        // Only nodes of the device folder, and only the device that was listed.
-        const std::filesystem::path path(collection.path);
-        const std::string name = path.filename().string();
-        if (path.parent_path() != devRoot_ || !isHidrawName(name) || collection.collection < 0) {
-            return nullptr;
+    std::vector<HidProblem> lastEnumerationProblems() const override {
+        std::lock_guard lock(mutex_);
+        return enumerationProblems_;
+    }
+
+    std::unique_ptr<HidConnection> open(const HidCollectionInfo& collection, HidAccess access,
+                                        HidProblem* problem) override {
+        HidProblem why;
+        auto connection = openCollection(collection, access, why);
+        if (!connection && problem) {
+            *problem = std::move(why);
         }
-        const auto node = readNode(sysfsRoot_, name);
-        if (!node || static_cast<std::size_t>(collection.collection) >=
-                         node->descriptor.collections.size()) {
-            return nullptr;
-        }
-        const HidCollectionInfo current = collectionInfo(path, collection.collection, *node);
-        if (current.vendorId != collection.vendorId || current.productId != collection.productId ||
-            current.usagePage != collection.usagePage || current.usage != collection.usage) {
-            return nullptr;
-        }
-        const int mode = access == HidAccess::Read ? O_RDONLY : O_WRONLY;
-        UniqueFd device(::open(path.c_str(), mode | O_NONBLOCK | O_CLOEXEC));
-        UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-        if (!device || !wake) {
-            return nullptr;
-        }
-        const auto& reportIds =
-            node->descriptor.collections[static_cast<std::size_t>(collection.collection)].reportIds;
-        return std::make_unique<HidrawConnection>(std::move(device), std::move(wake), access,
-                                                  node->descriptor.usesReportIds, reportIds);
+        return connection;
     }
 
     std::unique_ptr<HidWatch> watch(ChangeNotice notice) override {
@@ -375,11 +399,69 @@ class HidrawBackend : public HidBackend {
     }
 
   private:
+    std::unique_ptr<HidConnection> openCollection(const HidCollectionInfo& collection,
+                                                  HidAccess access, HidProblem& problem) const {
+        // Only nodes of the device folder, and only the device that was listed.
+        const std::filesystem::path path(collection.path);
+        const std::string name = path.filename().string();
+        if (path.parent_path() != devRoot_ || !isHidrawName(name) || collection.collection < 0) {
+            problem = {HidProblemReason::Other, collection.path,
+                       "not a hidraw node of " + devRoot_.string()};
+            return nullptr;
+        }
+        const auto node = readNode(sysfsRoot_, name, problem);
+        if (!node) {
+            return nullptr;
+        }
+        // The number may have gone to another device since the list was made.
+        if (static_cast<std::size_t>(collection.collection) >=
+                node->descriptor.collections.size() ||
+            !sameCollection(collectionInfo(path, collection.collection, *node), collection)) {
+            problem = {HidProblemReason::NoSuchDevice, collection.path,
+                       "another device has this node now"};
+            return nullptr;
+        }
+        const int mode = access == HidAccess::Read ? O_RDONLY : O_WRONLY;
+        UniqueFd device(::open(path.c_str(), mode | O_NONBLOCK | O_CLOEXEC));
+        if (!device) {
+            problem = problemOfErrno(path, errno);
+            return nullptr;
+        }
+        UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (!wake) {
+            problem = {HidProblemReason::Other, collection.path,
+                       std::string("no event descriptor: ") + std::strerror(errno)};
+            return nullptr;
+        }
+        const auto& reportIds =
+            node->descriptor.collections[static_cast<std::size_t>(collection.collection)].reportIds;
+        return std::make_unique<HidrawConnection>(std::move(device), std::move(wake), access,
+                                                  node->descriptor.usesReportIds, reportIds);
+    }
+
     std::filesystem::path sysfsRoot_;
     std::filesystem::path devRoot_;
+    mutable std::mutex mutex_;
+    std::vector<HidProblem> enumerationProblems_;  // guarded by mutex_
 };
 
 }  // namespace
+
+HidProblemReason hidProblemReasonOfErrno(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return HidProblemReason::PermissionDenied;
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return HidProblemReason::NoSuchDevice;
+        case EBUSY:
+            return HidProblemReason::Busy;
+        default:
+            return HidProblemReason::Other;
+    }
+}
 
 std::unique_ptr<HidBackend> makeHidrawBackend(std::filesystem::path sysfsRoot,
                                               std::filesystem::path devRoot) {

@@ -15,4 +15,7 @@ namespace tarvik {
 std::unique_ptr<HidBackend> makeHidrawBackend(std::filesystem::path sysfsRoot,
                                               std::filesystem::path devRoot);
 
+// What an errno from opening or reading a device means to the user.
+HidProblemReason hidProblemReasonOfErrno(int error);
+
 }  // namespace tarvik

@@ -209,15 +209,24 @@ class SocketMouseBackend : public HidBackend {
         return {read, write};
     }
 
-    std::unique_ptr<HidConnection> open(const HidCollectionInfo& collection,
-                                        HidAccess access) override {
+    std::unique_ptr<HidConnection> open(const HidCollectionInfo& collection, HidAccess access,
+                                        HidProblem* problem) override {
+        const char* missing = nullptr;
         {
             std::lock_guard lock(link_->mutex);
-            if (link_->gone || collection.path != link_->path ||
-                (collection.collection != kReadCollection &&
-                 collection.collection != kWriteCollection)) {
-                return nullptr;
+            if (link_->gone) {
+                missing = "the virtual mouse was unplugged or has ended";
+            } else if (collection.path != link_->path ||
+                       (collection.collection != kReadCollection &&
+                        collection.collection != kWriteCollection)) {
+                missing = "not a collection of this virtual mouse";
             }
+        }
+        if (missing) {
+            if (problem) {
+                *problem = {HidProblemReason::NoSuchDevice, collection.path, missing};
+            }
+            return nullptr;
         }
         return std::make_unique<SocketConnection>(link_, access);
     }

@@ -7,6 +7,25 @@
 
 namespace tarvik {
 
+namespace {
+
+// As the system would word it.
+const char* systemTextOf(HidProblemReason reason) {
+    switch (reason) {
+        case HidProblemReason::PermissionDenied:
+            return "Permission denied";
+        case HidProblemReason::NoSuchDevice:
+            return "No such device";
+        case HidProblemReason::Busy:
+            return "Device or resource busy";
+        case HidProblemReason::Other:
+            break;
+    }
+    return "Input/output error";
+}
+
+}  // namespace
+
 struct VirtualMouse::Shared {
     Options options;
     mutable std::mutex mutex;
@@ -138,13 +157,30 @@ std::vector<HidCollectionInfo> VirtualMouse::enumerate() {
     return list;
 }
 
+std::vector<HidProblem> VirtualMouse::lastEnumerationProblems() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->options.unreadableDevices;
+}
+
 std::unique_ptr<HidConnection> VirtualMouse::open(const HidCollectionInfo& collection,
-                                                  HidAccess access) {
+                                                  HidAccess access, HidProblem* problem) {
+    std::optional<HidProblem> refusal;
     {
         std::lock_guard lock(shared_->mutex);
+        const auto& refuse = access == HidAccess::Read ? shared_->options.refuseReads
+                                                       : shared_->options.refuseWrites;
         if (!shared_->plugged || collection.path != kPath) {
-            return nullptr;
+            refusal = HidProblem{HidProblemReason::NoSuchDevice, collection.path,
+                                 systemTextOf(HidProblemReason::NoSuchDevice)};
+        } else if (refuse) {
+            refusal = HidProblem{*refuse, collection.path, systemTextOf(*refuse)};
         }
+    }
+    if (refusal) {
+        if (problem) {
+            *problem = std::move(*refusal);
+        }
+        return nullptr;
     }
     return std::make_unique<Connection>(shared_, access);
 }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/mouse_identity.h"
@@ -24,6 +25,12 @@ class VirtualMouse : public HidBackend {
         std::vector<HidCollectionInfo> otherDevices;
         // Whether the mouse is plugged in at the start.
         bool plugged = true;
+        // Opens of the mouse's read or write collection fail for this
+        // reason, as for a mouse the user may not open or another program holds.
+        std::optional<HidProblemReason> refuseReads;
+        std::optional<HidProblemReason> refuseWrites;
+        // What enumerate() could not read, told by lastEnumerationProblems().
+        std::vector<HidProblem> unreadableDevices;
     };
 
     VirtualMouse();
@@ -34,8 +41,9 @@ class VirtualMouse : public HidBackend {
 
     // HidBackend
     std::vector<HidCollectionInfo> enumerate() override;
-    std::unique_ptr<HidConnection> open(const HidCollectionInfo& collection,
-                                        HidAccess access) override;
+    std::vector<HidProblem> lastEnumerationProblems() const override;
+    std::unique_ptr<HidConnection> open(const HidCollectionInfo& collection, HidAccess access,
+                                        HidProblem* problem) override;
     std::unique_ptr<HidWatch> watch(ChangeNotice notice) override;
 
     // What the mouse does.

@@ -17,10 +17,17 @@ extern "C" {
 
 #include "core/text.h"
 #include "platform/system.h"
+#include "platform/windows/hid_interface.h"
 
 namespace tarvik {
 
 namespace {
+
+static_assert(kWindowsErrorFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(kWindowsErrorPathNotFound == ERROR_PATH_NOT_FOUND);
+static_assert(kWindowsErrorAccessDenied == ERROR_ACCESS_DENIED);
+static_assert(kWindowsErrorSharingViolation == ERROR_SHARING_VIOLATION);
+static_assert(kWindowsErrorDeviceNotConnected == ERROR_DEVICE_NOT_CONNECTED);
 
 // A generous bound on the interfaces looked at, against a list that never ends.
 constexpr DWORD kMaxInterfaces = 4096;
@@ -48,8 +55,8 @@ std::string narrow(const wchar_t* text) {
     return utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
 }
 
-UniqueHandle openPath(const std::wstring& path, DWORD access, DWORD flags) {
-    return makeHandle(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+UniqueHandle openPath(const wchar_t* path, DWORD access, DWORD flags) {
+    return makeHandle(CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, flags, nullptr));
 }
 
@@ -69,7 +76,7 @@ std::optional<HIDP_CAPS> capsOf(HANDLE handle) {
 
 // Opens the interface without access rights, which every HID interface
 // allows (keyboards and mice too), and reads what it is.
-std::optional<HidCollectionInfo> probe(const std::wstring& path) {
+std::optional<HidCollectionInfo> probe(const wchar_t* path) {
     const UniqueHandle handle = openPath(path, 0, 0);
     if (!handle) {
         return std::nullopt;
@@ -79,17 +86,36 @@ std::optional<HidCollectionInfo> probe(const std::wstring& path) {
     if (!HidD_GetAttributes(handle.get(), &attributes)) {
         return std::nullopt;
     }
-    HidCollectionInfo info;
-    info.path = narrow(path.c_str());
-    info.vendorId = attributes.VendorID;
-    info.productId = attributes.ProductID;
+    const std::wstring wide(path);
+    HidInterfaceReport report;
+    report.path.assign(wide.begin(), wide.end());
+    report.vendorId = attributes.VendorID;
+    report.productId = attributes.ProductID;
     if (const auto caps = capsOf(handle.get())) {
-        info.usagePage = caps->UsagePage;
-        info.usage = caps->Usage;
-        info.inputReportLength = caps->InputReportByteLength;
-        info.featureReportLength = caps->FeatureReportByteLength;
+        report.caps = HidInterfaceCaps{caps->UsagePage, caps->Usage, caps->InputReportByteLength,
+                                       caps->FeatureReportByteLength};
     }
-    return info;
+    return collectionOfInterface(report);
+}
+
+// The system's text for an error code, without its line break.
+std::string systemText(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string result;
+    if (length > 0 && text != nullptr) {
+        result = narrow(text);
+        while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
+                                   result.back() == ' ' || result.back() == '.')) {
+            result.pop_back();
+        }
+    }
+    if (text != nullptr) {
+        LocalFree(text);
+    }
+    return result.empty() ? "error " + std::to_string(error) : result;
 }
 
 class WindowsHidConnection : public HidConnection {
@@ -254,13 +280,18 @@ class WindowsHidBackend : public HidBackend {
         return list;
     }
 
-    std::unique_ptr<HidConnection> open(const HidCollectionInfo& collection,
-                                        HidAccess access) override {
+    std::unique_ptr<HidConnection> open(const HidCollectionInfo& collection, HidAccess access,
+                                        HidProblem* problem) override {
         const std::wstring path = widen(collection.path);
         UniqueHandle device = access == HidAccess::Read
-                                  ? openPath(path, GENERIC_READ, FILE_FLAG_OVERLAPPED)
-                                  : openPath(path, GENERIC_WRITE, 0);
+                                  ? openPath(path.c_str(), GENERIC_READ, FILE_FLAG_OVERLAPPED)
+                                  : openPath(path.c_str(), GENERIC_WRITE, 0);
         if (!device) {
+            const DWORD error = GetLastError();
+            if (problem) {
+                *problem = {hidProblemReasonOfWindowsError(error), collection.path,
+                            systemText(error)};
+            }
             return nullptr;
         }
         // The interface's own figure, in case the list is older than the device.
