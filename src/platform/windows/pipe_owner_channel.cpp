@@ -219,18 +219,17 @@ class OwnerOnlySecurity {
     std::string problem_;
 };
 
-// True when the pipe's owner is the current user. Where the system cannot
-// tell a pipe's owner (Wine), the pipe's DACL and the mutex still keep other
-// users out, so only a definite other owner is refused.
+// True when the pipe's owner is the current user: a pipe someone else made
+// first under the same name is not spoken to.
 bool pipeBelongsToUser(HANDLE pipe, const UserIdentity& user) {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (GetSecurityInfo(pipe, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
                         nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
-        return true;
+        return false;
     }
     const bool same =
-        owner == nullptr || EqualSid(owner, const_cast<BYTE*>(user.sid.data())) != FALSE;
+        owner != nullptr && EqualSid(owner, const_cast<BYTE*>(user.sid.data())) != FALSE;
     LocalFree(descriptor);
     return same;
 }
@@ -496,7 +495,7 @@ class PipeOwnerChannel final : public OwnerChannel {
             WaitNamedPipeW(pipeName.c_str(), static_cast<DWORD>(std::min<long long>(left, 100)));
         }
         if (!pipeBelongsToUser(pipe.get(), currentUser())) {
-            result.message = "the control pipe belongs to another user";
+            result.message = "the control pipe does not belong to this user";
             return result;
         }
         UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/owner_message.h"
 #include "tests/platform/owner_test_support.h"
@@ -34,9 +38,13 @@ std::string echo(const std::string& request) {
     return "echo:" + request;
 }
 
-// A connection to the socket that speaks no protocol of its own.
+// A connection to the socket that speaks no protocol of its own. Its reads
+// give up after a while, so that a server that never answers fails the test
+// instead of hanging it.
 int connectRaw(const std::filesystem::path& socketPath) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval bound{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
@@ -45,12 +53,22 @@ int connectRaw(const std::filesystem::path& socketPath) {
     return fd;
 }
 
-// Runs `stop` on another thread and tells whether it finished; the bound
-// only keeps a broken stop from hanging the test.
+// Runs `stop` on another thread; the bound only keeps a broken stop from
+// hanging the test.
 template <typename Stop>
-bool finishes(Stop stop) {
-    auto done = std::async(std::launch::async, stop);
-    return done.wait_for(10s) == std::future_status::ready;
+void expectFinishes(Stop stop) {
+    auto finished = std::make_shared<std::promise<void>>();
+    auto done = finished->get_future();
+    std::thread([stop, finished] {
+        stop();
+        finished->set_value();
+    }).detach();
+    if (done.wait_for(10s) != std::future_status::ready) {
+        // The stop hangs; the test cannot end cleanly.
+        std::fprintf(stderr, "FAILED: the server did not stop\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
 }
 
 struct Served {
@@ -58,12 +76,13 @@ struct Served {
     std::unique_ptr<OwnerServer> server;
 };
 
-Served serveEcho(OwnerChannel& channel, const std::string& name) {
+Served serveEcho(OwnerChannel& channel, const std::string& name,
+                 OwnerChannel::RequestHandler handler = echo) {
     Served served{channel.acquire(name), nullptr};
     EXPECT_EQ(served.lock.status, OwnerLockStatus::Acquired) << served.lock.message;
     if (served.lock.lock) {
         std::string error;
-        served.server = channel.serve(*served.lock.lock, echo, error);
+        served.server = channel.serve(*served.lock.lock, std::move(handler), error);
         EXPECT_NE(served.server, nullptr) << error;
     }
     return served;
@@ -140,17 +159,25 @@ TEST(UnixOwnerChannel, OwnerKilledLeavesAFreeLockAndAStaleSocketTheNextOwnerRepl
     EXPECT_EQ(reply.reply, "echo:show");
 }
 
-TEST(UnixOwnerChannel, OversizedRequestIsDroppedWithoutHarm) {
-    OwnerChannelFixture fixture;
+TEST(UnixOwnerChannel, MalformedRequestIsDroppedAtOnceWithoutHarm) {
+    // Silent clients are never timed out here: only refusing the request can
+    // close the connection.
+    OwnerChannelFixture fixture(std::chrono::hours(1));
     const std::string name = uniqueOwnerName();
-    const auto served = serveEcho(fixture.channel(), name);
-    const int raw = connectRaw(fixture.folder() / (name + ".sock"));
-    const auto header = encodeOwnerMessageLength(0xFFFFFFFF);
-    ASSERT_EQ(::send(raw, header.data(), header.size(), MSG_NOSIGNAL), 4);
-    char byte;
-    EXPECT_EQ(::recv(raw, &byte, 1, 0), 0);  // closed without a reply
-    ::close(raw);
-    EXPECT_EQ(fixture.channel().call(name, "show", kCallTimeout).reply, "echo:show");
+    // Whatever reaches the handler is answered.
+    const auto served =
+        serveEcho(fixture.channel(), name, [](const std::string&) { return std::string("seen"); });
+    const auto huge = encodeOwnerMessageLength(0xFFFFFFFF);
+    for (const std::string& bad :
+         {std::string(huge.begin(), huge.end()), std::string("\x02\x00\x00\x00\xC0\x80", 6)}) {
+        const int raw = connectRaw(fixture.folder() / (name + ".sock"));
+        ASSERT_EQ(::send(raw, bad.data(), bad.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bad.size()));
+        char byte;
+        EXPECT_EQ(::recv(raw, &byte, 1, 0), 0);  // closed without a reply
+        ::close(raw);
+        EXPECT_EQ(fixture.channel().call(name, "show", kCallTimeout).reply, "seen");
+    }
 }
 
 TEST(UnixOwnerChannel, SilentClientIsDroppedAfterTheClientTimeout) {
@@ -171,7 +198,7 @@ TEST(UnixOwnerChannel, StoppingWhileASilentClientIsConnectedEnds) {
     const int silent = connectRaw(fixture.folder() / (name + ".sock"));
     // Half a header, so that the server is inside the request.
     ASSERT_EQ(::send(silent, "\x01\x00", 2, MSG_NOSIGNAL), 2);
-    EXPECT_TRUE(finishes([&] { served.server.reset(); }));
+    expectFinishes([&] { served.server.reset(); });
     ::close(silent);
     EXPECT_FALSE(std::filesystem::exists(fixture.folder() / (name + ".sock")));
 }
@@ -201,8 +228,10 @@ TEST(UnixOwnerChannel, PeersOfAnotherUserAreDropped) {
         }
         const std::string frame = frameOwnerMessage("quit");
         [[maybe_unused]] auto sent = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+        // Dropped with the request unread: closed or reset, never answered.
         char byte;
-        ::_exit(::recv(fd, &byte, 1, 0) == 0 ? 0 : 4);
+        const ssize_t got = ::recv(fd, &byte, 1, 0);
+        ::_exit(got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 4);
     });
     EXPECT_EQ(stranger.waitFor(10s), 0);
 }

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -30,29 +33,48 @@ struct Served {
     std::unique_ptr<OwnerServer> server;
 };
 
-Served serveEcho(OwnerChannel& channel, const std::string& name) {
+Served serveEcho(OwnerChannel& channel, const std::string& name,
+                 OwnerChannel::RequestHandler handler = echo) {
     Served served{channel.acquire(name), nullptr};
     EXPECT_EQ(served.lock.status, OwnerLockStatus::Acquired) << served.lock.message;
     if (served.lock.lock) {
         std::string error;
-        served.server = channel.serve(*served.lock.lock, echo, error);
+        served.server = channel.serve(*served.lock.lock, std::move(handler), error);
         EXPECT_NE(served.server, nullptr) << error;
     }
     return served;
 }
 
-// A connection to the pipe that speaks no protocol of its own.
-HANDLE connectRaw(const std::string& name) {
-    const HANDLE pipe = CreateFileW(ownerPipeName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+// A connection to the pipe that speaks no protocol of its own. The server
+// may still be finishing with the client before.
+HANDLE connectRaw(const std::string& name, DWORD flags = 0) {
+    const std::wstring pipeName = ownerPipeName(name);
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && pipe == INVALID_HANDLE_VALUE; ++attempt) {
+        pipe = CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_EXISTING, flags, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_BUSY) {
+            WaitNamedPipeW(pipeName.c_str(), 100);
+        }
+    }
     EXPECT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
     return pipe;
 }
 
 template <typename Stop>
-bool finishes(Stop stop) {
-    auto done = std::async(std::launch::async, stop);
-    return done.wait_for(10s) == std::future_status::ready;
+void expectFinishes(Stop stop) {
+    auto finished = std::make_shared<std::promise<void>>();
+    auto done = finished->get_future();
+    std::thread([stop, finished] {
+        stop();
+        finished->set_value();
+    }).detach();
+    if (done.wait_for(10s) != std::future_status::ready) {
+        // The stop hangs; the test cannot end cleanly.
+        std::fprintf(stderr, "FAILED: the server did not stop\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
 }
 
 TEST(PipeOwnerChannel, MutexAbandonedByADeadHolderIsTakenOver) {
@@ -85,14 +107,14 @@ TEST(PipeOwnerChannel, PipeIsTheUsersAlone) {
     const std::string name = uniqueOwnerName();
     const auto served = serveEcho(*channel, name);
     const HANDLE pipe = connectRaw(name);
+    PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD read = GetSecurityInfo(pipe, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                       nullptr, &dacl, nullptr, &descriptor);
-    if (read != ERROR_SUCCESS) {
-        CloseHandle(pipe);
-        GTEST_SKIP() << "the system does not tell a pipe's DACL (error " << read << ")";
-    }
+    ASSERT_EQ(GetSecurityInfo(pipe, SE_KERNEL_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                              nullptr, &dacl, nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(owner, nullptr);
     ASSERT_NE(dacl, nullptr);
     EXPECT_EQ(dacl->AceCount, 1);
     void* ace = nullptr;
@@ -105,23 +127,60 @@ TEST(PipeOwnerChannel, PipeIsTheUsersAlone) {
     CloseHandle(token);
     auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
     EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-    EXPECT_TRUE(EqualSid(&allowed->SidStart, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid));
+    const PSID user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+    EXPECT_TRUE(EqualSid(&allowed->SidStart, user));
+    EXPECT_TRUE(EqualSid(owner, user));
     LocalFree(descriptor);
     CloseHandle(pipe);
 }
 
-TEST(PipeOwnerChannel, OversizedRequestIsDroppedWithoutHarm) {
-    auto channel = makePipeOwnerChannel();
-    const std::string name = uniqueOwnerName();
-    const auto served = serveEcho(*channel, name);
-    const HANDLE raw = connectRaw(name);
-    const auto header = encodeOwnerMessageLength(0xFFFFFFFF);
-    DWORD moved = 0;
-    ASSERT_TRUE(WriteFile(raw, header.data(), 4, &moved, nullptr));
+// True when the server closed the pipe without sending anything; false when
+// it sent something or kept silent for a long while.
+bool closedWithoutReply(HANDLE pipe) {
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     char byte;
-    EXPECT_FALSE(ReadFile(raw, &byte, 1, &moved, nullptr) && moved > 0);  // no reply
-    CloseHandle(raw);
-    EXPECT_EQ(channel->call(name, "show", kCallTimeout).reply, "echo:show");
+    DWORD moved = 0;
+    bool closed = false;
+    if (ReadFile(pipe, &byte, 1, &moved, &overlapped)) {
+        closed = false;
+    } else if (GetLastError() == ERROR_IO_PENDING) {
+        if (WaitForSingleObject(overlapped.hEvent, 10000) != WAIT_OBJECT_0) {
+            CancelIoEx(pipe, &overlapped);
+        }
+        closed = !GetOverlappedResult(pipe, &overlapped, &moved, TRUE) &&
+                 GetLastError() != ERROR_OPERATION_ABORTED;
+    } else {
+        closed = true;
+    }
+    CloseHandle(overlapped.hEvent);
+    return closed;
+}
+
+TEST(PipeOwnerChannel, MalformedRequestIsDroppedAtOnceWithoutHarm) {
+    // Silent clients are never timed out here: only refusing the request can
+    // close the connection.
+    auto channel = makePipeOwnerChannel(std::chrono::hours(1));
+    const std::string name = uniqueOwnerName();
+    // Whatever reaches the handler is answered.
+    const auto served =
+        serveEcho(*channel, name, [](const std::string&) { return std::string("seen"); });
+    const auto huge = encodeOwnerMessageLength(0xFFFFFFFF);
+    for (const std::string& bad :
+         {std::string(huge.begin(), huge.end()), std::string("\x02\x00\x00\x00\xC0\x80", 6)}) {
+        const HANDLE raw = connectRaw(name, FILE_FLAG_OVERLAPPED);
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        DWORD moved = 0;
+        if (!WriteFile(raw, bad.data(), static_cast<DWORD>(bad.size()), nullptr, &overlapped)) {
+            ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+        }
+        ASSERT_TRUE(GetOverlappedResult(raw, &overlapped, &moved, TRUE));
+        CloseHandle(overlapped.hEvent);
+        EXPECT_TRUE(closedWithoutReply(raw));
+        CloseHandle(raw);
+        EXPECT_EQ(channel->call(name, "show", kCallTimeout).reply, "seen");
+    }
 }
 
 TEST(PipeOwnerChannel, SilentClientIsDroppedAfterTheClientTimeout) {
@@ -142,7 +201,7 @@ TEST(PipeOwnerChannel, StoppingWhileASilentClientIsConnectedEnds) {
     const HANDLE silent = connectRaw(name);
     DWORD moved = 0;
     ASSERT_TRUE(WriteFile(silent, "\x01\x00", 2, &moved, nullptr));
-    EXPECT_TRUE(finishes([&] { served.server.reset(); }));
+    expectFinishes([&] { served.server.reset(); });
     CloseHandle(silent);
     EXPECT_EQ(channel->call(name, "show", kCallTimeout).status, OwnerCallStatus::NoOwner);
 }
