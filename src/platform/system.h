@@ -11,6 +11,7 @@
 #include "platform/hid_backend.h"
 #include "platform/input_synth.h"
 #include "platform/launcher.h"
+#include "platform/owner_channel.h"
 
 namespace tarvik {
 
@@ -22,5 +23,6 @@ std::unique_ptr<InputSynth> makeSystemInputSynth();
 std::unique_ptr<DesktopSettings> makeSystemDesktopSettings();
 std::unique_ptr<Launcher> makeSystemLauncher();
 std::unique_ptr<Clock> makeSteadyClock();
+// makeSystemOwnerChannel() is declared with its interface.
 
 }  // namespace tarvik

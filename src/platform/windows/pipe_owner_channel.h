@@ -1,0 +1,24 @@
+// The owner channel on Windows: a named mutex in the session's namespace for
+// the lock and a named pipe, refusing remote clients, that only the current
+// user may open. Both names carry the user's SID; the pipe's also the session.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/owner_channel.h"
+
+namespace tarvik {
+
+// A connected client that has not sent its whole request and taken the reply
+// within `clientTimeout` is dropped, so that the next can be served.
+std::unique_ptr<OwnerChannel> makePipeOwnerChannel(
+    std::chrono::milliseconds clientTimeout = std::chrono::milliseconds(2000));
+
+// The kernel object names used for an owner name; empty when the user's SID
+// cannot be read.
+std::wstring ownerMutexName(const std::string& name);
+std::wstring ownerPipeName(const std::string& name);
+
+}  // namespace tarvik
