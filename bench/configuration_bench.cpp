@@ -73,7 +73,7 @@ void BM_FactoryReset(benchmark::State& state) {
     ConfigurationStore store(path);
     store.load();
     for (auto _ : state) {
-        store.factoryReset();
+        store.resetConfigurations();
     }
 }
 BENCHMARK(BM_FactoryReset)->Unit(benchmark::kMicrosecond);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/macro_store.h"
-#include "engine/driver_session.h"
+#include "shell/app_shell.h"
 #include "platform/system.h"
 #include "platform/virtual/recording_desktop_settings.h"
 #include "platform/virtual/recording_input_synth.h"
@@ -100,14 +100,15 @@ class Rig {
     }
 
     TempFolder folder;
-    ConfigurationStore store{folder.path() / "config.ini"};
-    MacroStore macros;
     VirtualMouse mouse;
     RecordingInputSynth synth;
     RecordingLauncher launcher;
     RecordingDesktopSettings desktop;
     std::unique_ptr<Clock> clock = makeSteadyClock();
-    DriverSession session{store, macros, {mouse, synth, launcher, *clock, &desktop}, nullptr};
+    AppShell session{ProgramPaths{folder.path()}, {mouse, synth, launcher, *clock, &desktop},
+                     nullptr};
+    ConfigurationStore& store = session.store();
+    MacroStore& macros = session.macros();
     std::thread polling;
     std::atomic<bool> stopPolling = false;
 };

@@ -55,6 +55,13 @@ struct DeviceSettings {
     bool operator==(const DeviceSettings&) const = default;
 };
 
+// The DPI a level's value (0..4) stands for: 3200, 1200, 1600, 2000, 2400;
+// any other value shows as 1200.
+constexpr int dpiNumber(std::uint8_t dpiValue) {
+    constexpr int kNumbers[] = {3200, 1200, 1600, 2000, 2400};
+    return dpiValue <= kMaxDpiValue ? kNumbers[dpiValue] : 1200;
+}
+
 // Index of the layout rectangle that shows the knob of a level's slider.
 constexpr std::int32_t dpiKnob(const DeviceSettings& settings, int level) {
     return 60 + 5 * level + settings.dpiValue[level];

@@ -10,8 +10,8 @@ namespace tarvik {
 
 ConfigurationSender::ConfigurationSender(ConfigurationStore& store, HidLink& link,
                                          DriverState& driver, DesktopSettings* desktop,
-                                         SendStepHooks* hooks)
-    : store_(store), link_(link), driver_(driver), desktop_(desktop), hooks_(hooks) {}
+                                         ProgramEvents* events)
+    : store_(store), link_(link), driver_(driver), desktop_(desktop), events_(events) {}
 
 bool ConfigurationSender::send(const std::vector<std::uint8_t>& report, SendResult& result) {
     const bool sent = link_.sendFeatureReport(report);
@@ -19,9 +19,9 @@ bool ConfigurationSender::send(const std::vector<std::uint8_t>& report, SendResu
     return sent;
 }
 
-SendResult ConfigurationSender::sendConfiguration() {
+SendResult ConfigurationSender::sendConfiguration(const ConfigurationLock& held) {
+    (void)held;  // the caller's proof that the operation holds the lock
     SendResult result;
-    auto guard = store_.lock();
     DeviceState& state = store_.state();
     DeviceSettings& settings = state.settings;
     keepLeftClick(settings);
@@ -49,10 +49,9 @@ SendResult ConfigurationSender::sendConfiguration() {
             driver_.activationPromptVisible = true;
             driver_.activationButton = button;
             if (!driver_.blinkStarted.load()) {
+                // The window starts its blink on the state change that ends
+                // this step.
                 driver_.blinkStarted = true;
-                if (hooks_) {
-                    hooks_->startBlink();
-                }
                 driver_.blinkRunning = true;
             }
         }
@@ -64,8 +63,8 @@ SendResult ConfigurationSender::sendConfiguration() {
     state.activeLedMode = settings.ledMode;
     send(activeDpiLevelReport(state, length), result);
 
-    if (hooks_) {
-        hooks_->redraw();
+    if (events_) {
+        events_->redraw();
     }
 
     if (desktop_) {
@@ -80,8 +79,8 @@ SendResult ConfigurationSender::sendConfiguration() {
     send(fireTimeReport(settings.fireTime, length), result);
 
     result.settingsFileWritten = store_.storeCurrentConfiguration() && result.settingsFileWritten;
-    if (hooks_) {
-        hooks_->configurationSent();
+    if (events_) {
+        events_->driverStateChanged();
     }
     return result;
 }

@@ -6,24 +6,13 @@
 #include <cstdint>
 
 #include "core/configuration_rules.h"  // keepLeftClick, which the send step applies
+#include "core/program_events.h"
 #include "device/driver_state.h"
 #include "device/hid_link.h"
 #include "platform/desktop_settings.h"
 #include "storage/configuration_store.h"
 
 namespace tarvik {
-
-// What the window (or the command-line driver) does around a send step.
-class SendStepHooks {
-  public:
-    virtual ~SendStepHooks() = default;
-    virtual void redraw() {}
-    // The driver has begun to wait for the activation report: the window
-    // starts the blink of the prompt. Called once per wait.
-    virtual void startBlink() {}
-    // A send step has ended (whatever state it left the driver in).
-    virtual void configurationSent() {}
-};
 
 // What a send step achieved. The send step goes on through every failure, as
 // the mouse and the desktop settings may simply be gone; callers that report
@@ -36,18 +25,22 @@ struct SendResult {
 
 class ConfigurationSender {
   public:
-    // `desktop` and `hooks` may be null.
+    // `desktop` and `events` may be null.
     ConfigurationSender(ConfigurationStore& store, HidLink& link, DriverState& driver,
-                        DesktopSettings* desktop, SendStepHooks* hooks);
+                        DesktopSettings* desktop, ProgramEvents* events);
 
-    // The send step, under the store's lock, in this order: keep a left
+    // The send step, inside an operation that holds the store's lock, in
+    // this order: keep a left
     // click; driver working; CurConfig and "Config6" into the settings file;
     // the eight button reports (recording each button's DPI step, and
     // waiting for activation at the first host-function button); wheel
     // status; the active DPI values and LED mode, then their report; redraw;
     // pointer speed and wheel lines; fire time; "Config" + CurConfig. Two
-    // replacements of the settings file in all.
-    SendResult sendConfiguration();
+    // replacements of the settings file in all. Ends with
+    // driverStateChanged().
+    SendResult sendConfiguration(const ConfigurationLock& held);
+    // The send step as an operation of its own.
+    SendResult sendConfiguration() { return sendConfiguration(store_.lock()); }
 
     // One DPI-level-and-LED report.
     bool sendDpiLevel(std::int32_t level, std::uint8_t dpiValue, std::uint8_t ledNibble);
@@ -61,7 +54,7 @@ class ConfigurationSender {
     HidLink& link_;
     DriverState& driver_;
     DesktopSettings* desktop_;
-    SendStepHooks* hooks_;
+    ProgramEvents* events_;
 };
 
 }  // namespace tarvik

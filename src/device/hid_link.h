@@ -16,16 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ui_language.h"
 #include "platform/hid_backend.h"
 
 namespace tarvik {
-
-// What the user is told when the mouse is not there.
-constexpr std::string_view noMouseMessage(UiLanguage language) {
-    return language == UiLanguage::English ? "Please plug-in【TARVIK】USB Mouse"
-                                           : "请插入【TARVIK】USB鼠标";
-}
 
 class HidLink {
   public:

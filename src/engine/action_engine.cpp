@@ -46,7 +46,7 @@ constexpr std::array<Launch, 3> kLaunches = {{
 
 ActionEngine::ActionEngine(Services services)
     : services_(std::move(services)),
-      player_(services_.macros, services_.synth, services_.clock, services_.latch, quit_) {}
+      player_(services_.macros, services_.input, services_.clock, services_.latch, quit_) {}
 
 ActionEngine::~ActionEngine() {
     stop();
@@ -65,12 +65,16 @@ void ActionEngine::start() {
     });
 }
 
+void ActionEngine::requestStop() {
+    quit_ = true;
+    services_.latch.wake();
+}
+
 void ActionEngine::stop() {
     if (!thread_.joinable()) {
         return;
     }
-    quit_ = true;
-    services_.latch.wake();
+    requestStop();
     thread_.join();
 }
 
@@ -86,8 +90,8 @@ void ActionEngine::runPass() {
 }
 
 void ActionEngine::redraw() {
-    if (services_.redraw) {
-        services_.redraw();
+    if (services_.events) {
+        services_.events->redraw();
     }
 }
 
@@ -129,14 +133,18 @@ void ActionEngine::carryOutButton(int button) {
             toggleLed();
             break;
         case ButtonFunction::VolumeMute:
-            // A key-down only, as the mute key of a keyboard sends it.
-            services_.synth.key({kVkVolumeMute, 0, false, false});
+            // Down and up, as the mute key of a keyboard sends it: a key-down
+            // alone would leave the key held.
+            services_.input.key({kVkVolumeMute, 0, false, false});
+            services_.input.key({kVkVolumeMute, 0, true, false});
             break;
         case ButtonFunction::LockComputer:
             services_.launcher.lockScreen();
             break;
         case ButtonFunction::NextConfiguration:
-            nextConfiguration();
+            if (services_.nextConfiguration) {
+                services_.nextConfiguration();
+            }
             break;
         default:
             break;  // carried out by the mouse, or no function at all
@@ -144,7 +152,7 @@ void ActionEngine::carryOutButton(int button) {
 }
 
 void ActionEngine::pressCombination(std::uint8_t modifier, std::uint8_t key, bool pauseBetween) {
-    InputSynth& synth = services_.synth;
+    InputSynth& synth = services_.input;
     const std::uint16_t scan = synth.scanCodeOf(key);
     synth.key({modifier, 0, false, false});
     synth.key({key, scan, false, false});
@@ -186,16 +194,6 @@ void ActionEngine::toggleLed() {
     redraw();
 }
 
-void ActionEngine::nextConfiguration() {
-    {
-        ConfigurationStore& store = services_.store;
-        auto guard = store.lock();
-        store.select(tarvik::nextConfiguration(store.curConfig()));
-        services_.sender.sendConfiguration();
-    }
-    redraw();
-}
-
 void ActionEngine::playMacro(int m) {
     std::int32_t macroMode = 0;
     {
@@ -203,6 +201,7 @@ void ActionEngine::playMacro(int m) {
         macroMode = services_.store.state().settings.macroMode;
     }
     player_.play(m, macroMode);
+    services_.input.releaseAll();
 }
 
 }  // namespace tarvik

@@ -10,11 +10,12 @@
 #include <thread>
 
 #include "core/macro_store.h"
+#include "core/program_events.h"
 #include "device/button_event_latch.h"
 #include "device/configuration_sender.h"
+#include "engine/held_input.h"
 #include "engine/macro_player.h"
 #include "platform/clock.h"
-#include "platform/input_synth.h"
 #include "platform/launcher.h"
 #include "storage/configuration_store.h"
 
@@ -30,11 +31,14 @@ class ActionEngine {
         ConfigurationSender& sender;
         const MacroStore& macros;
         ButtonEventLatch& latch;
-        InputSynth& synth;
+        // Everything the engine presses goes through the ledger.
+        HeldInputLedger& input;
         Launcher& launcher;
         Clock& clock;
-        // Redraws the window; may be empty.
-        std::function<void()> redraw;
+        ProgramEvents* events = nullptr;
+        // The switch to the next configuration, a multi-step operation of
+        // the program's owner; nothing happens without one.
+        std::function<void()> nextConfiguration;
     };
 
     explicit ActionEngine(Services services);
@@ -47,6 +51,9 @@ class ActionEngine {
     void start();
     // Ends a running macro at once, wakes the thread and joins it.
     void stop();
+    // Ends a running macro at once and lets the thread end, without waiting
+    // for it: safe from any thread. stop() then joins it.
+    void requestStop();
 
     // One pass of the loop: when a press is latched, the button whose event
     // code it is (if any) is carried out and `pending` cleared; then
@@ -58,8 +65,8 @@ class ActionEngine {
     void carryOutButton(int button);
     void dpiStep(int button);
     void toggleLed();
-    void nextConfiguration();
-    // Macro m of the store, if it exists, in the current macro mode.
+    // Macro m of the store, if it exists, in the current macro mode; then
+    // whatever it left held down is released.
     void playMacro(int m);
 
     std::uint8_t ledState() const { return ledState_.load(); }

@@ -5,18 +5,10 @@
 
 namespace tarvik {
 
-ConfigurationStore::ConfigurationStore(std::filesystem::path settingsFile,
-                                       ConfigurationHooks* hooks)
-    : settingsFile_(std::move(settingsFile)), hooks_(hooks) {}
-
-void ConfigurationStore::redraw() {
-    if (hooks_) {
-        hooks_->redraw();
-    }
-}
+ConfigurationStore::ConfigurationStore(std::filesystem::path settingsFile)
+    : settingsFile_(std::move(settingsFile)) {}
 
 bool ConfigurationStore::load() {
-    auto guard = lock();
     const IniLoadResult loaded = loadIniFileChecked(settingsFile_);
     if (loaded.state == FileState::Unreadable) {
         return false;
@@ -32,58 +24,49 @@ void ConfigurationStore::select(int n) {
     if (n < 1 || n > kConfigurationCount) {
         return;
     }
-    auto guard = lock();
     curConfig_ = n;
     state_.load(readConfiguration(loadIniFileOrEmpty(settingsFile_), configurationSection(n)));
-    redraw();
 }
 
-void ConfigurationStore::revertToLastSent() {
-    auto guard = lock();
+bool ConfigurationStore::revertToLastSent() {
     const std::string section = configurationSection(kLastSentConfiguration);
     IniDocument doc = loadIniFileOrEmpty(settingsFile_);
+    bool written = true;
     // Without the section nothing was ever sent: writing the level alone
     // would create a section of one key that reads back as zeros.
     if (doc.hasSection(section)) {
         writeDpiLevel(doc, section, state_.settings.dpiLevel);
-        saveIniFile(settingsFile_, doc);
+        written = saveIniFile(settingsFile_, doc);
     }
     state_.load(readConfiguration(doc, section));
-    if (hooks_) {
-        hooks_->hideToTray();
-    }
-    redraw();
+    return written;
 }
 
-void ConfigurationStore::factoryReset() {
-    auto guard = lock();
-    editIniFile(settingsFile_, [&](IniDocument& doc) {
-        DeviceSettings settings = state_.settings;
+bool ConfigurationStore::resetConfigurations() {
+    // The new sections are made on a copy; memory changes only once the file
+    // has taken them.
+    DeviceState state = state_;
+    const bool written = editIniFile(settingsFile_, [&](IniDocument& doc) {
+        DeviceSettings settings = state.settings;
         settings.restoreDefaults();
-        state_.load(settings);
-        writeConfiguration(doc, configurationSection(1), state_.settings);
+        writeConfiguration(doc, configurationSection(1), settings);
         const std::int32_t storedLanguage = readStoredLanguageValue(doc);
         for (int n = kConfigurationCount; n >= 2; --n) {
-            state_.load(readConfiguration(doc, factorySection(n, storedLanguage)));
-            writeConfiguration(doc, configurationSection(n), state_.settings);
+            writeConfiguration(doc, configurationSection(n),
+                               readConfiguration(doc, factorySection(n, storedLanguage)));
         }
-        state_.load(readConfiguration(doc, configurationSection(curConfig_)));
+        state.load(readConfiguration(doc, configurationSection(curConfig_)));
     });
-    if (hooks_) {
-        hooks_->resetMacros();
-        hooks_->sendConfiguration();
+    if (written) {
+        state_ = state;
     }
+    return written;
 }
 
 bool ConfigurationStore::exportTo(const std::filesystem::path& file) const {
-    auto guard = lock();
-    const bool written = editIniFile(file, [&](IniDocument& doc) {
+    return editIniFile(file, [&](IniDocument& doc) {
         writeConfiguration(doc, configurationSection(kExportedConfiguration), state_.settings);
     });
-    if (written && hooks_) {
-        hooks_->redraw();
-    }
-    return written;
 }
 
 ImportStatus ConfigurationStore::importFrom(const std::filesystem::path& file) {
@@ -95,21 +78,17 @@ ImportStatus ConfigurationStore::importFrom(const std::filesystem::path& file) {
     if (!raw) {
         return ImportStatus::NoConfigurationSection;
     }
-    auto guard = lock();
     state_.load(clampToValidRanges(*raw));
-    redraw();
     return ImportStatus::Imported;
 }
 
 bool ConfigurationStore::storeDpiLevel() {
-    auto guard = lock();
     return editIniFile(settingsFile_, [&](IniDocument& doc) {
         writeDpiLevel(doc, configurationSection(curConfig_), state_.settings.dpiLevel);
     });
 }
 
 bool ConfigurationStore::storeCurConfigAndLastSent() {
-    auto guard = lock();
     return editIniFile(settingsFile_, [&](IniDocument& doc) {
         writeCurConfig(doc, curConfig_);
         writeConfiguration(doc, configurationSection(kLastSentConfiguration), state_.settings);
@@ -117,7 +96,6 @@ bool ConfigurationStore::storeCurConfigAndLastSent() {
 }
 
 bool ConfigurationStore::storeCurrentConfiguration() {
-    auto guard = lock();
     return editIniFile(settingsFile_, [&](IniDocument& doc) {
         writeConfiguration(doc, configurationSection(curConfig_), state_.settings);
     });

@@ -12,35 +12,26 @@
 
 namespace tarvik {
 
-// What the window and the device link do around these operations.
-class ConfigurationHooks {
-  public:
-    virtual ~ConfigurationHooks() = default;
-    virtual void redraw() {}
-    virtual void hideToTray() {}
-    // The factory reset's second half: the factory macros replace the user's.
-    virtual void resetMacros() {}
-    // Writes the whole configuration into the mouse (the send step).
-    virtual void sendConfiguration() {}
-};
-
 enum class ImportStatus {
     Imported,
     FileUnreadable,         // missing, a folder, or not readable
     NoConfigurationSection  // no "Config7": not an exported configuration
 };
 
-// Owns the in-memory configuration and CurConfig. Every operation runs under
-// one lock, which the send step and the engine's DPI steps also take, so that
-// the window and the engine never interleave inside a multi-step change. The
-// lock is recursive because the factory reset calls the send step through its
-// hooks.
+// Held for the whole of one operation on the configuration.
+using ConfigurationLock = std::unique_lock<std::mutex>;
+
+// Owns the in-memory configuration and CurConfig. The store does not lock by
+// itself: wherever threads meet (the window or the control channel, the
+// engine, the reader), one operation holds lock() from its first step to its
+// last (a send step, a DPI step, a factory reset with its macros and send
+// step), so that no two ever interleave. Nothing here calls back into the
+// layers above; they redraw and send after an operation themselves.
 class ConfigurationStore {
   public:
-    explicit ConfigurationStore(std::filesystem::path settingsFile,
-                                ConfigurationHooks* hooks = nullptr);
+    explicit ConfigurationStore(std::filesystem::path settingsFile);
 
-    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(mutex_); }
+    [[nodiscard]] ConfigurationLock lock() const { return ConfigurationLock(mutex_); }
     const std::filesystem::path& settingsFile() const { return settingsFile_; }
 
     // Reads CurConfig (1..5, anything else is 1), the language, and
@@ -60,11 +51,15 @@ class ConfigurationStore {
     // or stored until the next send step. Other numbers are ignored.
     void select(int n);
     // Back to the configuration last sent to the mouse, keeping the DPI
-    // level the mouse's buttons may have changed since.
-    void revertToLastSent();
-    // Built-in defaults for configuration 1, factory sections for 2..5, then
-    // the macros and the send step through the hooks. One file replacement.
-    void factoryReset();
+    // level the mouse's buttons may have changed since. False when the
+    // settings file could not be written (the record is reverted all the same).
+    bool revertToLastSent();
+    // Built-in defaults for configuration 1 and the factory sections for
+    // 2..5, written in one file replacement, then configuration CurConfig is
+    // read back. False, with nothing changed in memory or on disk, when the
+    // settings file cannot be read or written. The macros and the send step
+    // that complete a factory reset are the caller's.
+    bool resetConfigurations();
 
     // "Config7" of the file receives the configuration as shown; other
     // sections stay. False when the file could not be written.
@@ -79,11 +74,8 @@ class ConfigurationStore {
     bool storeCurrentConfiguration();
 
   private:
-    void redraw();
-
     std::filesystem::path settingsFile_;
-    ConfigurationHooks* hooks_;
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
     DeviceState state_;
     int curConfig_ = 1;
     UiLanguage language_ = UiLanguage::English;

@@ -69,6 +69,19 @@ bool writeWhole(const fs::path& path, std::string_view bytes) {
 }
 }  // namespace
 
+FileWriteProblem fileWriteProblem(const fs::path& path) {
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) {
+        return FileWriteProblem::None;
+    }
+    if (error || !fs::is_regular_file(status)) {
+        return FileWriteProblem::Unreadable;
+    }
+    return markedReadOnly(status.permissions()) ? FileWriteProblem::ReadOnly
+                                                : FileWriteProblem::None;
+}
+
 bool replaceFileAtomically(const fs::path& requested, std::string_view bytes) {
     std::error_code error;
     // Replace the file a symbolic link points at, not the link.
@@ -79,11 +92,11 @@ bool replaceFileAtomically(const fs::path& requested, std::string_view bytes) {
             return false;
         }
     }
-    const auto status = fs::status(target, error);
-    const bool exists = !error && fs::exists(status);
-    if (exists && (!fs::is_regular_file(status) || markedReadOnly(status.permissions()))) {
+    if (fileWriteProblem(target) != FileWriteProblem::None) {
         return false;
     }
+    const auto status = fs::status(target, error);
+    const bool exists = !error && fs::exists(status);
     fs::path temporary = target;
     temporary += temporarySuffix();
     {

@@ -24,6 +24,15 @@ std::optional<std::string> readFileBytes(const std::filesystem::path& path);
 // rewritten in place instead.
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// What would make replaceFileAtomically refuse a file before it writes
+// anything, so that an operation of several writes can check them all first.
+enum class FileWriteProblem {
+    None,
+    ReadOnly,    // marked read-only
+    Unreadable,  // there, but not a regular file
+};
+FileWriteProblem fileWriteProblem(const std::filesystem::path& path);
+
 // Whether a file is there to read, so that callers can tell a file that was
 // never written from one they may not overwrite blindly.
 enum class FileState {

@@ -42,23 +42,71 @@ class CliTest : public ::testing::Test {
     TempFolder folder;
 };
 
-TEST_F(CliTest, ShowPrintsOneLineOfJson) {
-    const CliResult current = run({"show"});
+TEST_F(CliTest, ShowJsonPrintsOneLineOfJson) {
+    const CliResult current = run({"show", "--json"});
     EXPECT_EQ(current.status, 0);
     EXPECT_EQ(current.out,
               "{\"config\":2,\"buttonFunction\":[1,2,3,41,42,6,19,40],\"wheelStatus\":0,"
               "\"macroMode\":0,\"dpiLevel\":0,\"dpiValue\":[1,2,4,0],\"dpiEnabled\":[1,1,1,1],"
               "\"ledMode\":0,\"pointerSpeed\":4,\"wheelSpeed\":2,\"fireTime\":120}\n");
-    const CliResult missing = run({"show", "4"});
+    const CliResult missing = run({"show", "4", "--json"});
     EXPECT_EQ(missing.status, 0);
     EXPECT_EQ(missing.out, configurationJson(4, DeviceSettings{}) + "\n")
         << "a configuration that is not in the file shows the built-in defaults";
 }
 
+// Names of functions come from the skin of the interface language, the names
+// of macros from the language's macro file.
+TEST_F(CliTest, ShowDescribesTheConfigurationInTheInterfaceLanguage) {
+    for (const auto& [folderName, fileName] :
+         {std::pair{"INI_EN", "skin_main_en.ini"}, std::pair{"INI_CN", "skin_main.ini"}}) {
+        const bool english = std::string(folderName) == "INI_EN";
+        fs::create_directories(folder.path() / "skins" / folderName);
+        ASSERT_TRUE(replaceFileAtomically(
+            folder.path() / "skins" / folderName / fileName,
+            english ? "[FUN_STRING]\r\n1=Left click\r\n6=DPI cycle\r\n19=LED on/off\r\n"
+                    : "[FUN_STRING]\r\n1=左键\r\n6=DPI循环\r\n19=灯光开关\r\n"));
+        MacroStore macros;
+        macros.addMacro(english ? "Burst" : "连发");
+        ASSERT_TRUE(
+            saveMacroFile(macros, folder.path() / (english ? "Macro_EN.dat" : "Macro_CN.dat")));
+    }
+    const CliResult english = run({"show"});
+    EXPECT_EQ(english.status, 0);
+    EXPECT_EQ(english.out,
+              "Configuration 2\n"
+              "  Button 1: Left click\n"
+              "  Button 2: #2\n"
+              "  Button 3: #3\n"
+              "  Button 4: Burst\n"
+              "  Button 5: #42\n"
+              "  Button 6: DPI cycle\n"
+              "  Button 7: LED on/off\n"
+              "  Button 8: #40\n"
+              "  DPI level 1: 1200 DPI, enabled (current)\n"
+              "  DPI level 2: 1600 DPI, enabled\n"
+              "  DPI level 3: 2400 DPI, enabled\n"
+              "  DPI level 4: 3200 DPI, enabled\n"
+              "  LED: colours of the DPI levels in turn, slow\n"
+              "  Wheel: normal\n"
+              "  Pointer speed: 5 of 10\n"
+              "  Wheel scroll lines: 3\n"
+              "  Fire time: 120 ms\n"
+              "  Macros: play their repeat count; a further press stops them\n");
+
+    ASSERT_TRUE(writeProfileString(folder.path() / "config.ini", "Init", "VER_SEL", "0"));
+    const CliResult chinese = run({"show"});
+    EXPECT_EQ(chinese.status, 0);
+    EXPECT_NE(chinese.out.find("  按键1：左键\n"), std::string::npos) << chinese.out;
+    EXPECT_NE(chinese.out.find("  按键4：连发\n"), std::string::npos) << chinese.out;
+    EXPECT_NE(chinese.out.find("  连发时间：120 ms\n"), std::string::npos) << chinese.out;
+}
+
 TEST_F(CliTest, FolderOptionNamesTheProgramFolder) {
     std::ostringstream out, err;
-    EXPECT_EQ(
-        runTarvikctl({"--folder", pathToUtf8(folder.path()), "show"}, "/nonexistent", out, err), 0);
+    EXPECT_EQ(runTarvikctl({"--folder", pathToUtf8(folder.path()), "show", "--json"},
+                           "/nonexistent", out, err),
+              0);
     EXPECT_NE(out.str().find("\"config\":2"), std::string::npos);
 }
 

@@ -197,7 +197,7 @@ TEST_F(DeviceCommandsTest, WithoutTheMouseNothingIsWrittenOrSent) {
             }
             const Result result = run(args);
             EXPECT_EQ(result.status, 1) << setup.name << ' ' << args.back();
-            EXPECT_EQ(result.err, "Please plug-in【TARVIK】USB Mouse\n" + setup.detail)
+            EXPECT_EQ(result.err, "tarvikctl: Please plug-in【TARVIK】USB Mouse\n" + setup.detail)
                 << setup.name << ' ' << args.back();
             EXPECT_EQ(*readFileBytes(settingsFile()), before) << setup.name << ' ' << args.back();
         }
@@ -363,7 +363,7 @@ TEST_F(DeviceCommandsTest, WithoutTheMouseDevicesThatCouldNotBeLookedAtAreNamed)
         const Result result = run({command});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err,
-                  "Please plug-in【TARVIK】USB Mouse\n"
+                  "tarvikctl: Please plug-in【TARVIK】USB Mouse\n"
                   "could not look at /sys/class/hidraw/hidraw4/device/uevent: Permission denied\n"
                   "could not look at /sys/class/hidraw/hidraw5/device/report_descriptor: No such "
                   "file or directory\n")

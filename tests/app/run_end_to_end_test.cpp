@@ -36,18 +36,36 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Deadline = ChildProcess::Deadline;
 
-// tarvikctl or the virtual mouse on the test's own X server.
+// tarvikctl or the virtual mouse on the test's own X server, with a runtime
+// folder of the test's own (where the owner of a mouse keeps its lock and
+// control socket). Standard error joins standard output.
 class Program : public ChildProcess {
   public:
-    Program(std::vector<std::string> args, const std::string& display)
-        : ChildProcess(std::move(args), [display] {
+    Program(std::vector<std::string> args, const std::string& display,
+            const std::string& runtimeFolder = {})
+        : ChildProcess(std::move(args), [display, runtimeFolder] {
               ::setenv("DISPLAY", display.c_str(), 1);
               ::unsetenv("WAYLAND_DISPLAY");
               ::unsetenv("XDG_SESSION_TYPE");
+              if (!runtimeFolder.empty()) {
+                  ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+              }
+              ::dup2(STDOUT_FILENO, STDERR_FILENO);
           }) {}
 
     void send(const std::string& line) { writeLine(line); }
     std::optional<std::string> readLine(Deadline deadline) { return nextLine(deadline); }
+    // Reads lines until one holds `text`; false at the deadline.
+    bool waitForText(const std::string& text, std::chrono::milliseconds timeout = 10s) {
+        const Deadline deadline = std::chrono::steady_clock::now() + timeout;
+        while (const auto next = readLine(deadline)) {
+            seen.push_back(*next);
+            if (next->find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Reads lines until one equals `line`; false at the deadline.
     bool waitForLine(const std::string& line, std::chrono::milliseconds timeout = 10s) {
         const Deadline deadline = std::chrono::steady_clock::now() + timeout;
@@ -126,6 +144,73 @@ class KeyWindow {
     std::vector<std::string> keys_;
 };
 
+// What the X server holds down: keys by name, pointer buttons by number.
+class XInputState {
+  public:
+    explicit XInputState(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+    ~XInputState() {
+        if (display_) {
+            XCloseDisplay(display_);
+        }
+    }
+    XInputState(const XInputState&) = delete;
+    XInputState& operator=(const XInputState&) = delete;
+
+    // "Shift_L", "Button1", ... for everything down now.
+    std::vector<std::string> held() {
+        std::vector<std::string> names;
+        char keys[32];
+        XQueryKeymap(display_, keys);
+        for (int code = 8; code < 256; ++code) {
+            if (keys[code / 8] & (1 << (code % 8))) {
+                const KeySym keysym =
+                    XkbKeycodeToKeysym(display_, static_cast<KeyCode>(code), 0, 0);
+                const char* name = XKeysymToString(keysym);
+                names.push_back(name ? name : "keycode " + std::to_string(code));
+            }
+        }
+        Window root, child;
+        int rootX, rootY, x, y;
+        unsigned int mask = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &x, &y,
+                      &mask);
+        const unsigned int buttons[] = {Button1Mask, Button2Mask, Button3Mask};
+        for (int b = 0; b < 3; ++b) {
+            if (mask & buttons[b]) {
+                names.push_back("Button" + std::to_string(b + 1));
+            }
+        }
+        return names;
+    }
+    bool waitUntilHeld(const std::vector<std::string>& expected, std::chrono::milliseconds timeout) {
+        const Deadline deadline = std::chrono::steady_clock::now() + timeout;
+        while (held() != expected) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            ::usleep(2000);
+        }
+        return true;
+    }
+
+  private:
+    Display* display_;
+};
+
+// Shift down, then the left button down, each held across the delay after
+// it: a macro that, stopped anywhere, leaves both pressed unless the driver
+// releases them.
+MacroRecord holdingMacro() {
+    MacroRecord macro;
+    macro.setName("hold");
+    macro.eventCount = 2;
+    macro.repeatEnabled = 1;
+    macro.repeatCount = 1000;
+    macro.setEvent(0, {16, kActionDown, 10});
+    macro.setEvent(1, {kLeftButtonCode, kActionDown, 300});
+    return macro;
+}
+
 MacroRecord tapMacro() {
     MacroRecord macro;
     macro.setName("tap m");
@@ -156,7 +241,7 @@ class RunEndToEndTest : public ::testing::Test {
         writeConfiguration(doc, configurationSection(2), second);
         ASSERT_TRUE(saveIniFile(folder.path() / "config.ini", doc));
         MacroStore macros;
-        macros.loadFrom(std::vector<MacroRecord>{tapMacro()});
+        macros.loadFrom(std::vector<MacroRecord>{tapMacro(), holdingMacro()});
         ASSERT_TRUE(saveMacroFile(macros, folder.path() / "Macro_EN.dat"));
     }
 
@@ -170,6 +255,45 @@ class RunEndToEndTest : public ::testing::Test {
             }
         }
         return false;
+    }
+
+    // A runtime folder of the test's own, as the login session makes one.
+    std::string runtimeFolder() {
+        const fs::path run = folder.path() / "run";
+        fs::create_directories(run);
+        fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+        return pathToUtf8(run);
+    }
+    std::string socketPath() const { return pathToUtf8(folder.path() / "mouse.sock"); }
+    std::unique_ptr<Program> startMouse() {
+        auto mouse = std::make_unique<Program>(
+            std::vector<std::string>{TARVIK_VIRTUAL_MOUSE_PROGRAM, socketPath()}, xvfb.display());
+        for (int i = 0; i < 5000 && !fs::exists(socketPath()); ++i) {
+            ::usleep(1000);
+        }
+        return mouse;
+    }
+    std::vector<std::string> tarvikctl(std::vector<std::string> args) const {
+        std::vector<std::string> line = {TARVIKCTL_PROGRAM, "--folder", pathToUtf8(folder.path()),
+                                          "--virtual-mouse", socketPath()};
+        line.insert(line.end(), args.begin(), args.end());
+        return line;
+    }
+    // A configuration of button 2 and the macro mode, then the driver
+    // started and activated.
+    std::unique_ptr<Program> startActivatedDriver(Program& mouse, std::int32_t button2,
+                                                  std::int32_t macroMode) {
+        IniDocument doc = loadIniFileOrEmpty(folder.path() / "config.ini");
+        DeviceSettings settings;
+        settings.buttonFunction = {1, button2, 3, 5, 4, 11, 12, 13};
+        settings.macroMode = macroMode;
+        writeConfiguration(doc, configurationSection(1), settings);
+        EXPECT_TRUE(saveIniFile(folder.path() / "config.ini", doc));
+        auto run = std::make_unique<Program>(tarvikctl({"run"}), xvfb.display(), runtimeFolder());
+        EXPECT_TRUE(run->waitForLine("click button 2 to start"));
+        mouse.send("release");
+        EXPECT_TRUE(run->waitForLine("driver working"));
+        return run;
     }
 
     XvfbServer xvfb;
@@ -215,6 +339,81 @@ TEST_F(RunEndToEndTest, WaitsIsActivatedThenCarriesOutDpiLedConfigurationAndKeys
     EXPECT_TRUE(mouse.waitForLine("feature 07 20 00 00 00 00 00 00 00"));
     mouse.send("quit");
     EXPECT_EQ(mouse.wait(10s), 0);
+}
+
+// The macro holds Shift and the left button when it is stopped, each way a
+// macro or the driver can be stopped; the X server (which does not reset:
+// keys a client left held stay held) has nothing pressed afterwards.
+TEST_F(RunEndToEndTest, NoStopPathLeavesAKeyOrButtonPressed) {
+    struct Case {
+        const char* name;
+        std::int32_t macroMode;
+        std::function<void(Program& mouse, Program& run)> stop;
+        bool driverEnds;  // the stop ends tarvikctl itself
+    };
+    const Case cases[] = {
+        {"a further press (macro mode 0)", 0, [](Program& m, Program&) { m.send("press 2"); },
+         false},
+        {"the button's release (macro mode 1)", 1, [](Program& m, Program&) { m.send("release"); },
+         false},
+        {"SIGTERM", 0, [](Program&, Program& r) { r.signal(SIGTERM); }, true},
+        {"SIGHUP", 0, [](Program&, Program& r) { r.signal(SIGHUP); }, true},
+        {"SIGINT", 1, [](Program&, Program& r) { r.signal(SIGINT); }, true},
+        {"unplugging the mouse", 0, [](Program& m, Program&) { m.send("unplug"); }, true},
+    };
+    XInputState x(xvfb.display());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mouse = startMouse();
+        auto run = startActivatedDriver(*mouse, 42, c.macroMode);
+        mouse->send("press 2");
+        ASSERT_TRUE(x.waitUntilHeld({"Shift_L", "Button1"}, 5s));
+
+        c.stop(*mouse, *run);
+        if (!c.driverEnds) {
+            EXPECT_TRUE(x.waitUntilHeld({}, 5s)) << "released when the macro ends";
+            run->signal(SIGINT);
+        }
+        EXPECT_TRUE(run->wait(10s).has_value());
+        EXPECT_EQ(x.held(), std::vector<std::string>{}) << "after tarvikctl ended";
+        mouse->send("quit");
+        EXPECT_EQ(mouse->wait(10s), 0);
+        fs::remove(socketPath());
+    }
+}
+
+// One owner per mouse: a second driver refuses, and the commands that change
+// the configuration are carried out by the running driver.
+TEST_F(RunEndToEndTest, ASecondDriverRefusesAndSetChangesTheRunningDriver) {
+    KeyWindow window(xvfb.display());
+    ASSERT_TRUE(window.ready());
+    auto mouse = startMouse();
+    auto run = startActivatedDriver(*mouse, 31, 0);  // Copy
+
+    Program second(tarvikctl({"run"}), xvfb.display(), runtimeFolder());
+    EXPECT_TRUE(second.waitForText("already runs"));
+    EXPECT_EQ(second.wait(10s), 1);
+
+    Program status(tarvikctl({"status"}), xvfb.display(), runtimeFolder());
+    EXPECT_TRUE(status.waitForLine("a driver runs for this mouse"));
+    EXPECT_TRUE(status.waitForLine("driver working"));
+    EXPECT_TRUE(status.waitForLine("current configuration: 1"));
+    EXPECT_EQ(status.wait(10s), 0);
+
+    Program set(tarvikctl({"set", "K2=32"}), xvfb.display(), runtimeFolder());  // Paste
+    EXPECT_EQ(set.wait(10s), 0);
+    ASSERT_TRUE(run->waitForLine("click button 2 to start")) << "the running driver sent it";
+    mouse->send("release");
+    ASSERT_TRUE(run->waitForLine("driver working"));
+    ASSERT_TRUE(pressUntil(*mouse, 2, [&] { return window.waitForKeys(4, 1s); }));
+    EXPECT_EQ(window.keys(),
+              (std::vector<std::string>{"Control_L down", "v down", "v up", "Control_L up"}));
+    EXPECT_EQ(loadIniFileOrEmpty(folder.path() / "config.ini").readInt("Config1", "K2", 5), 32);
+
+    run->signal(SIGTERM);
+    EXPECT_EQ(run->wait(10s), 0);
+    mouse->send("quit");
+    EXPECT_EQ(mouse->wait(10s), 0);
 }
 
 }  // namespace

@@ -14,11 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingSendHooks : public SendStepHooks {
+class RecordingEvents : public ProgramEvents {
   public:
     void redraw() override { calls.push_back("redraw"); }
-    void startBlink() override { calls.push_back("blink"); }
-    void configurationSent() override { calls.push_back("sent"); }
+    void driverStateChanged() override { calls.push_back("state"); }
     std::vector<std::string> calls;
 };
 
@@ -42,7 +41,7 @@ class ConfigurationSenderTest : public ::testing::Test {
     HidLink link{mouse};
     DriverState driver;
     RecordingDesktopSettings desktop;
-    RecordingSendHooks hooks;
+    RecordingEvents hooks;
     ConfigurationSender sender{store, link, driver, &desktop, &hooks};
 };
 
@@ -67,7 +66,7 @@ TEST_F(ConfigurationSenderTest, TheDefaultConfigurationGivesTheMouseExactlyThese
     EXPECT_TRUE(driver.blinkStarted);
     EXPECT_TRUE(driver.blinkRunning);
     EXPECT_EQ(store.state().dpiStep, (std::array<std::int32_t, 8>{0, 0, 0, 0, 0, -1, 1, 0}));
-    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"blink", "redraw", "sent"}));
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"redraw", "state"}));
     EXPECT_EQ(desktop.changes(), (std::vector<std::string>{"pointer speed 8", "wheel lines 3"}));
 }
 
@@ -128,16 +127,18 @@ TEST_F(ConfigurationSenderTest, WithoutHostButtonsTheDriverKeepsWorking) {
     sendAndListReports(settings);
     EXPECT_TRUE(driver.driverWorking);
     EXPECT_FALSE(driver.activationPromptVisible);
-    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"redraw", "sent"}));
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"redraw", "state"}));
 }
 
 TEST_F(ConfigurationSenderTest, TheBlinkStartsOncePerWait) {
     sendAndListReports(DeviceSettings{});
+    EXPECT_TRUE(driver.blinkRunning);
+    driver.blinkRunning = false;  // the window's blink has ended meanwhile
     DeviceSettings settings;
     settings.buttonFunction = {1, 40, 3, 5, 4, 18, 17, 13};
     sendAndListReports(settings);
     EXPECT_EQ(driver.activationButton, 2) << "the lowest host-function button";
-    EXPECT_EQ(std::count(hooks.calls.begin(), hooks.calls.end(), "blink"), 1);
+    EXPECT_FALSE(driver.blinkRunning) << "no second blink for the same wait";
 }
 
 TEST_F(ConfigurationSenderTest, AConfigurationWithoutLeftClickGivesItToButtonOne) {

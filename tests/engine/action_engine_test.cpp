@@ -116,7 +116,7 @@ TEST_F(ActionEngineTest, HostFunctionsGoThroughTheSynthAndTheLauncher) {
         std::vector<std::string> launches;
     };
     const Case cases[] = {
-        {26, {"key 173 down scan 0x00"}, {}},
+        {26, {"key 173 down scan 0x00", "key 173 up scan 0x00"}, {}},
         {31,
          {"key 17 down scan 0x00", "key 67 down scan 0x2e", "key 67 up scan 0x2e",
           "key 17 up scan 0x00"},

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/macro_store.h"
-#include "engine/driver_session.h"
 #include "platform/virtual/manual_clock.h"
 #include "platform/virtual/recording_desktop_settings.h"
 #include "platform/virtual/recording_input_synth.h"
 #include "platform/virtual/recording_launcher.h"
 #include "platform/virtual/virtual_mouse.h"
+#include "shell/app_shell.h"
 #include "storage/profile_file.h"
 #include "storage/settings_file.h"
 #include "tests/support/hex_bytes.h"
@@ -22,14 +22,28 @@
 
 namespace tarvik {
 
-class CountingDriverHooks : public DriverHooks {
+// Counts what the shell reports. An activation is the report that turns the
+// driver to working.
+class CountingDriverHooks : public ShellEvents {
   public:
     void redraw() override { ++redraws; }
-    void activated() override { ++activations; }
-    void removed() override { ++removals; }
+    void driverStateChanged() override {
+        if (driver->driverWorking.load()) {
+            if (!wasWorking_.exchange(true)) {
+                ++activations;
+            }
+        } else {
+            wasWorking_ = false;
+        }
+    }
+    void mouseRemoved() override { ++removals; }
     std::atomic<int> redraws = 0;
     std::atomic<int> activations = 0;
     std::atomic<int> removals = 0;
+    const DriverState* driver = nullptr;
+
+  private:
+    std::atomic<bool> wasWorking_ = true;
 };
 
 struct MacroOutline {
@@ -78,15 +92,18 @@ class EngineFixture : public ::testing::Test {
     ActionEngine& engine() { return session.engine(); }
 
     TempFolder folder;
-    ConfigurationStore store{folder.path() / "config.ini"};
-    MacroStore macros;
     VirtualMouse mouse;
     ManualClock clock;
     RecordingInputSynth synth{&clock};
     RecordingLauncher launcher;
     RecordingDesktopSettings desktop;
     CountingDriverHooks hooks;
-    DriverSession session{store, macros, {mouse, synth, launcher, clock, &desktop}, &hooks};
+    AppShell session{ProgramPaths{folder.path()}, {mouse, synth, launcher, clock, &desktop}, &hooks};
+    ConfigurationStore& store = session.store();
+    MacroStore& macros = session.macros();
+
+  public:
+    EngineFixture() { hooks.driver = &session.driver(); }
 };
 
 }  // namespace tarvik

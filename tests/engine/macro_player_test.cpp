@@ -1,5 +1,7 @@
 #include "engine/macro_player.h"
 
+#include <functional>
+
 #include "tests/engine/engine_fixture.h"
 
 namespace tarvik {
@@ -79,6 +81,13 @@ TEST_F(MacroPlayerTest, KeysGoOutWithTheirExtendedFlagScanCodeAndMouseButtons) {
                                         "left up",
                                         "right down",
                                         "middle up",
+                                        // What the macro left down, released
+                                        // last pressed first.
+                                        "key 81 up scan 0x10",
+                                        "key 44 up scan 0x37 ext",
+                                        "key 92 up scan 0x5c",
+                                        "key 91 up scan 0x5b ext",
+                                        "right up",
                                     }));
 }
 
@@ -134,11 +143,50 @@ TEST_F(MacroPlayerTest, WhileHeldAMacroRepeatsUntilStopped) {
     EXPECT_EQ(synth.eventCount(), 0u) << "100000 empty plays end";
 }
 
-TEST_F(MacroPlayerTest, AMacroDeletedWhilePlayingEnds) {
+TEST_F(MacroPlayerTest, AMacroDeletedWhilePlayingEndsAndReleasesItsKey) {
     loadMacros({{"gone", {down('A', 10), up('A', 10), down('B', 10)}}});
     clock.setSleepHook([&](Clock::TimePoint) { macros.loadFrom({}); });
     play(0);
-    EXPECT_EQ(synth.eventCount(), 1u);
+    EXPECT_EQ(synth.descriptions(),
+              (std::vector<std::string>{"key 65 down scan 0x1e", "key 65 up scan 0x1e"}));
+}
+
+// A macro that holds Shift and the left button across a long delay, ended
+// each way a macro can end: nothing stays pressed.
+TEST_F(MacroPlayerTest, EveryWayAMacroEndsReleasesWhatItHolds) {
+    struct Case {
+        const char* name;
+        std::int32_t macroMode;
+        std::function<void()> at50ms;  // nothing: the macro runs to its end
+    };
+    const Case cases[] = {
+        {"it ends without up events", 0, nullptr},
+        {"a further press stops it (mode 0)", 0, [&] { session.latch().requestStop(); }},
+        {"its button is released (mode 1)", 1, [&] { session.latch().requestStop(); }},
+        {"it is deleted", 0, [&] { macros.loadFrom({}); }},
+        {"the program closes (last: the engine stays stopped)", 0, [&] { engine().requestStop(); }},
+    };
+    for (const Case& c : cases) {
+        loadMacros(
+            {{"hold", {down(16, 10), down(kLeftButtonCode, 100), down('A', 10), up('A', 10)}}});
+        synth.clear();
+        const auto start = clock.now();
+        bool done = false;
+        clock.setSleepHook([&](Clock::TimePoint now) {
+            if (c.at50ms && !done && now - start >= milliseconds(50)) {
+                done = true;
+                c.at50ms();
+            }
+        });
+        play(c.macroMode);
+        session.latch().clearStopRequest();
+        EXPECT_FALSE(session.heldInput().anythingHeld()) << c.name;
+        std::vector<std::string> sent = synth.descriptions();
+        ASSERT_GE(sent.size(), 4u) << c.name;
+        EXPECT_EQ(std::vector<std::string>(sent.end() - 2, sent.end()),
+                  (std::vector<std::string>{"key 16 up scan 0x2a", "left up"}))
+            << c.name;
+    }
 }
 
 TEST_F(MacroPlayerTest, AMacroCodeStartsItsMacroOnlyWhenItExists) {

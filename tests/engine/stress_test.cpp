@@ -40,7 +40,7 @@ class StressTest : public EngineFixture {
         for (int round = 0; !done.load(); ++round) {
             switch (round % 3) {
                 case 0:
-                    store.select(1 + round % kConfigurationCount);
+                    session.selectConfiguration(1 + round % kConfigurationCount, false);
                     break;
                 case 1: {
                     auto guard = store.lock();

@@ -14,15 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingHooks : public ConfigurationHooks {
-  public:
-    void redraw() override { calls.push_back("redraw"); }
-    void hideToTray() override { calls.push_back("hide"); }
-    void resetMacros() override { calls.push_back("macros"); }
-    void sendConfiguration() override { calls.push_back("send"); }
-    std::vector<std::string> calls;
-};
-
 std::string section(int n, const DeviceSettings& s) {
     IniDocument doc;
     writeConfiguration(doc, configurationSection(n), s);
@@ -38,8 +29,7 @@ class ConfigurationStoreTest : public ::testing::Test {
 
     TempFolder folder;
     fs::path settingsPath = folder.path() / "config.ini";
-    RecordingHooks hooks;
-    ConfigurationStore store{settingsPath, &hooks};
+    ConfigurationStore store{settingsPath};
 };
 
 DeviceSettings withFireTime(std::int32_t fireTime, std::uint8_t led = 0) {
@@ -103,7 +93,6 @@ TEST_F(ConfigurationStoreTest, SelectReplacesTheRecordButStoresNothing) {
     store.select(3);
     EXPECT_EQ(store.curConfig(), 3);
     EXPECT_EQ(store.state().settings.fireTime, 30);
-    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"redraw"}));
     EXPECT_EQ(*readFileBytes(settingsPath), text) << "CurConfig is stored only by a send";
     store.select(6);
     EXPECT_EQ(store.curConfig(), 3) << "only configurations 1 to 5 can be selected";
@@ -115,11 +104,10 @@ TEST_F(ConfigurationStoreTest, RevertKeepsTheLevelTheMouseChanged) {
     store.load();
     store.state().settings.dpiLevel = 2;  // the mouse's DPI buttons moved it
     store.state().settings.ledMode = 3;   // edited in the window, not sent
-    store.revertToLastSent();
+    EXPECT_TRUE(store.revertToLastSent());
     EXPECT_EQ(store.state().settings.dpiLevel, 2);
     EXPECT_EQ(store.state().settings.ledMode, 1);
     EXPECT_EQ(settingsOnDisk().readInt("Config6", "DPI_LEVEL", 5), 2);
-    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"hide", "redraw"}));
 }
 
 TEST_F(ConfigurationStoreTest, RevertBeforeAnySendCreatesNoHalfSection) {
@@ -134,7 +122,6 @@ TEST_F(ConfigurationStoreTest, RevertBeforeAnySendCreatesNoHalfSection) {
 TEST_F(ConfigurationStoreTest, FactoryResetFillsAllFiveInOneReplacement) {
     for (const UiLanguage language : {UiLanguage::English, UiLanguage::Chinese}) {
         SCOPED_TRACE(language == UiLanguage::English ? "English" : "Chinese");
-        hooks.calls.clear();
         std::string text = std::string("[Init]\r\nCurConfig=5\r\nVER_SEL=") +
                            (language == UiLanguage::English ? "1" : "0") + "\r\n";
         for (int n = 1; n <= 5; ++n) {
@@ -148,7 +135,7 @@ TEST_F(ConfigurationStoreTest, FactoryResetFillsAllFiveInOneReplacement) {
         writeSettings(text);
         store.load();
         store.state().settings.macroMode = 1;
-        store.factoryReset();
+        ASSERT_TRUE(store.resetConfigurations());
 
         const IniDocument doc = settingsOnDisk();
         DeviceSettings one;
@@ -160,7 +147,6 @@ TEST_F(ConfigurationStoreTest, FactoryResetFillsAllFiveInOneReplacement) {
         const int expectedFive = language == UiLanguage::English ? 65 : 55;
         EXPECT_EQ(readConfiguration(doc, "Config5").fireTime, expectedFive);
         EXPECT_EQ(store.state().settings.fireTime, expectedFive) << "CurConfig is read back";
-        EXPECT_EQ(hooks.calls, (std::vector<std::string>{"macros", "send"}));
     }
 }
 
@@ -222,7 +208,6 @@ TEST_F(ConfigurationStoreTest, FailedImportLeavesTheRecordUnchanged) {
         EXPECT_EQ(store.importFrom(c.file), c.status) << c.file;
         EXPECT_EQ(store.state().settings, before.settings) << c.file;
     }
-    EXPECT_TRUE(hooks.calls.empty());
 }
 
 TEST_F(ConfigurationStoreTest, ImportedValuesAreDroppedBySelectingAnother) {

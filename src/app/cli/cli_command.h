@@ -35,6 +35,8 @@ int selectCommand(const Command& command);
 int setCommand(const Command& command);
 int importCommand(const Command& command);
 int resetCommand(const Command& command);
+int importMacrosCommand(const Command& command);
 int runCommand(const Command& command);
+int statusCommand(const Command& command);
 
 }  // namespace tarvik::cli

@@ -1,25 +1,16 @@
-// The tarvikctl commands that need the mouse: the send step after a change of
-// the configuration, and the driver without a window.
-#include <algorithm>
-#include <array>
+// The tarvikctl commands that change the configuration or need the mouse.
+// They are carried out by the application shell: by the running owner of the
+// mouse through its control channel, so that the running driver never acts
+// on settings changed behind its back, or, with no owner running, in this
+// process while it holds the owner's lock.
 #include <condition_variable>
 #include <deque>
-#include <functional>
-#include <optional>
-#include <string_view>
+#include <thread>
 
 #include "app/cli/cli_command.h"
-#include "app/cli/hid_problem_message.h"
-#include "core/button_function.h"
-#include "core/configuration_fields.h"
-#include "core/configuration_rules.h"
-#include "core/macro_store.h"
-#include "core/text.h"
-#include "device/configuration_sender.h"
-#include "device/hid_link.h"
-#include "engine/driver_session.h"
-#include "storage/configuration_store.h"
-#include "storage/macro_file.h"
+#include "core/mouse_identity.h"
+#include "shell/app_shell.h"
+#include "shell/shell_commands.h"
 #include "storage/profile_file.h"
 
 namespace tarvik::cli {
@@ -27,251 +18,301 @@ namespace tarvik::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
-// A mouse that is there but cannot be opened would take nothing: said
-// plainly, with the reason, rather than reported as sent.
-void requireConnections(const HidLink& link, bool reading) {
-    std::optional<HidProblem> problem = link.writeProblem();
-    if (!problem && reading) {
-        problem = link.readProblem();
+// How long a command waits for an owner that holds the lock but does not
+// listen yet (it is starting) or no more (it is ending).
+constexpr auto kOwnerSettleTime = 3s;
+constexpr auto kOwnerRetryInterval = 50ms;
+// A factory reset or a send step of the owner takes milliseconds; this only
+// bounds a hung owner.
+constexpr auto kOwnerReplyTimeout = 30s;
+
+// The mouse a command is about: a virtual mouse by its address, else the
+// mouse by its vendor and product IDs.
+std::string mouseIdentity(const Command& command) {
+    if (!command.virtualMouseAddress.empty()) {
+        std::error_code error;
+        const fs::path address = fs::absolute(pathFromUtf8(command.virtualMouseAddress), error);
+        return "virtual:" + (error ? command.virtualMouseAddress : pathToUtf8(address));
     }
-    if (problem) {
-        throw CommandError{hidProblemMessage(*problem)};
-    }
-    if (!link.writeConnectionValid() || (reading && !link.readConnectionValid())) {
-        throw CommandError{"the mouse at " + link.devicePath() + " cannot be opened"};
-    }
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", kMouseVendorId, kMouseProductId);
+    return ids;
 }
 
-// The store's hooks for a command: the factory reset's macros and send step.
-class CommandHooks : public ConfigurationHooks {
-  public:
-    void resetMacros() override {
-        if (onResetMacros) {
-            onResetMacros();
-        }
+UiLanguage languageOf(const Command& command) {
+    ConfigurationStore store(command.paths.settingsFile());
+    store.load();
+    return store.language();
+}
+
+// The platform's services for one process that drives the mouse.
+struct DeviceSet {
+    std::unique_ptr<HidBackend> hid;
+    std::unique_ptr<InputSynth> synth;
+    std::unique_ptr<Launcher> launcher;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<DesktopSettings> desktop;
+
+    ShellServices services() {
+        return ShellServices{*hid, *synth, *launcher, *clock, desktop.get()};
     }
-    void sendConfiguration() override {
-        if (onSend) {
-            onSend();
-        }
-    }
-    std::function<void()> onResetMacros;
-    std::function<void()> onSend;
 };
 
-// The settings, the mouse and the send step of one device command.
-class DeviceCommand {
+// Synthesises nothing: the commands that only send a configuration never
+// press a key.
+class NoInput final : public InputSynth {
   public:
-    explicit DeviceCommand(const Command& command)
-        : command_(command), store_(command.paths.settingsFile(), &hooks_) {
-        requireSettingsFile(command.paths);
-        if (!store_.load()) {
-            throw CommandError{"cannot read " + pathToUtf8(store_.settingsFile())};
+    void key(const KeyStroke&) override {}
+    void mouseButton(MouseButton, bool) override {}
+    std::uint16_t scanCodeOf(std::uint8_t) const override { return 0; }
+    bool available() const override { return false; }
+};
+class NoLauncher final : public Launcher {
+  public:
+    bool launch(LaunchTarget) override { return false; }
+    bool lockScreen() override { return false; }
+    bool openWebAddress(const std::string&) override { return false; }
+};
+class NoClock final : public Clock {
+  public:
+    TimePoint now() const override { return {}; }
+    void sleepUntil(TimePoint) override {}
+};
+
+// The mouse's backend: the virtual mouse at --virtual-mouse, else the
+// system's. Without one the user is told to plug the mouse in.
+std::unique_ptr<HidBackend> openBackend(const Command& command, UiLanguage language) {
+    const DeviceServices& devices = command.devices;
+    std::string detail;
+    std::unique_ptr<HidBackend> backend;
+    if (!command.virtualMouseAddress.empty()) {
+        detail = "this tarvikctl cannot reach a virtual mouse";
+        if (devices.virtualMouse) {
+            backend = devices.virtualMouse(command.virtualMouseAddress, detail);
         }
+    } else if (devices.hidBackend) {
+        backend = devices.hidBackend();
     }
-
-    ConfigurationStore& store() { return store_; }
-    CommandHooks& hooks() { return hooks_; }
-    UiLanguage language() const { return store_.language(); }
-
-    // Finds the mouse. Without it the user is told to plug it in, and
-    // nothing has been written.
-    void connect() {
-        backend_ = openBackend();
-        link_ = std::make_unique<HidLink>(*backend_);
-        if (!link_->discover()) {
-            noMouse(unreadableDevicesMessage(link_->enumerationProblems()));
-        }
-        requireConnections(*link_, false);
-        if (command_.devices.desktopSettings) {
-            desktop_ = command_.devices.desktopSettings();
-        }
-        sender_.emplace(store_, *link_, driver_, desktop_.get(), nullptr);
-    }
-
-    SendResult sendConfiguration() { return sender_->sendConfiguration(); }
-
-    // Says what went wrong in a send step, if anything did.
-    void check(const SendResult& result) const {
-        if (!result.settingsFileWritten) {
-            throw CommandError{"cannot write " + pathToUtf8(store_.settingsFile())};
-        }
-        if (result.reportsFailed > 0) {
-            throw CommandError{"the mouse took " + std::to_string(result.reportsSent) + " of " +
-                               std::to_string(result.reportsSent + result.reportsFailed) +
-                               " reports (was it unplugged?)"};
-        }
-    }
-
-    // The mouse's backend: the virtual mouse at --virtual-mouse, else the
-    // system's.
-    std::unique_ptr<HidBackend> openBackend() const {
-        const DeviceServices& devices = command_.devices;
-        std::unique_ptr<HidBackend> backend;
-        if (!command_.virtualMouseAddress.empty()) {
-            std::string error = "this tarvikctl cannot reach a virtual mouse";
-            if (devices.virtualMouse) {
-                backend = devices.virtualMouse(command_.virtualMouseAddress, error);
-            }
-            if (!backend) {
-                noMouse(error);
-            }
-        } else if (devices.hidBackend) {
-            backend = devices.hidBackend();
-        }
-        if (!backend) {
-            noMouse({});
-        }
-        return backend;
-    }
-
-    [[noreturn]] void noMouse(const std::string& detail) const {
-        command_.err << noMouseMessage(language()) << '\n';
+    if (!backend) {
+        std::string message = userText(UserText::NoMouse, language);
         if (!detail.empty()) {
-            command_.err << detail << '\n';
+            message += "\n" + detail;
         }
-        throw CommandError{{}, 1};
+        throw CommandError{message};
     }
-
-  private:
-    const Command& command_;
-    CommandHooks hooks_;
-    ConfigurationStore store_;
-    std::unique_ptr<HidBackend> backend_;
-    std::unique_ptr<HidLink> link_;
-    DriverState driver_;
-    std::unique_ptr<DesktopSettings> desktop_;
-    std::optional<ConfigurationSender> sender_;
-};
-
-// A whole decimal number as "%d" writes it, or nothing.
-std::optional<std::int32_t> parseNumber(const std::string& text) {
-    return parseWholeNumber(text);
+    return backend;
 }
 
-int macroCountOf(const ProgramPaths& paths, UiLanguage language) {
-    MacroStore macros;
-    loadMacroFile(macros, paths.macroFile(language));
-    return macros.count();
+DeviceSet openDevices(const Command& command, UiLanguage language, bool hostFunctions) {
+    const DeviceServices& devices = command.devices;
+    DeviceSet set;
+    set.hid = openBackend(command, language);
+    if (hostFunctions) {
+        if (!devices.inputSynth || !devices.launcher || !devices.clock) {
+            throw CommandError{"this tarvikctl cannot carry out host functions"};
+        }
+        set.synth = devices.inputSynth();
+        set.launcher = devices.launcher();
+        set.clock = devices.clock();
+    } else {
+        set.synth = std::make_unique<NoInput>();
+        set.launcher = std::make_unique<NoLauncher>();
+        set.clock = std::make_unique<NoClock>();
+    }
+    if (devices.desktopSettings) {
+        set.desktop = devices.desktopSettings();
+    }
+    return set;
+}
+
+int finish(const Command& command, const ShellResult& result) {
+    if (!result) {
+        throw CommandError{result.message, result.status == 0 ? 1 : result.status};
+    }
+    if (!result.message.empty()) {
+        command.out << result.message << '\n';
+    }
+    return 0;
+}
+
+// No mouse at all: for the requests that only touch files.
+class AbsentMouse final : public HidBackend {
+  public:
+    std::vector<HidCollectionInfo> enumerate() override { return {}; }
+    std::unique_ptr<HidConnection> open(const HidCollectionInfo&, HidAccess, HidProblem*) override {
+        return nullptr;
+    }
+    std::unique_ptr<HidWatch> watch(ChangeNotice) override { return nullptr; }
+};
+
+// With no owner running: the shell in this process, on the files and the
+// mouse directly.
+ShellResult carryOutHere(const Command& command, const std::vector<std::string>& words) {
+    requireSettingsFile(command.paths);
+    const UiLanguage language = languageOf(command);
+    const bool needsMouse = words[0] != shell_request::kImportMacros;
+    DeviceSet devices;
+    if (needsMouse) {
+        devices = openDevices(command, language, false);
+    } else {
+        devices.hid = std::make_unique<AbsentMouse>();
+        devices.synth = std::make_unique<NoInput>();
+        devices.launcher = std::make_unique<NoLauncher>();
+        devices.clock = std::make_unique<NoClock>();
+    }
+    AppShell shell(command.paths, devices.services(), nullptr);
+    if (ShellResult loaded = shell.loadFiles(); !loaded) {
+        return loaded;
+    }
+    if (needsMouse) {
+        if (ShellResult connected = shell.connect(false); !connected) {
+            return connected;
+        }
+    }
+    return carryOutRequest(shell, words);
+}
+
+// Sends a request to the running owner, or carries it out here when none
+// runs, holding the owner's lock meanwhile so that no driver starts halfway.
+int carryOut(const Command& command, std::vector<std::string> words) {
+    const auto& channelFactory = command.devices.ownerChannel;
+    const std::unique_ptr<OwnerChannel> channel = channelFactory ? channelFactory() : nullptr;
+    if (!channel) {
+        return finish(command, carryOutHere(command, words));
+    }
+    const std::string name = ownerNameFor(mouseIdentity(command));
+    const auto request = encodeRequest(words);
+    if (!request) {
+        throw CommandError{"an argument holds a line break", 2};
+    }
+    const auto settleBy = std::chrono::steady_clock::now() + kOwnerSettleTime;
+    for (;;) {
+        OwnerLockResult lock = channel->acquire(name);
+        if (lock.status != OwnerLockStatus::Held) {
+            if (lock.status == OwnerLockStatus::Failed) {
+                command.err << "tarvikctl: " << lock.message << std::endl;
+            }
+            return finish(command, carryOutHere(command, words));
+        }
+        const OwnerCallResult call = channel->call(name, *request, kOwnerReplyTimeout);
+        if (call.status == OwnerCallStatus::Replied) {
+            return finish(command, decodeReply(call.reply));
+        }
+        if (call.status != OwnerCallStatus::NoOwner ||
+            std::chrono::steady_clock::now() > settleBy) {
+            throw CommandError{
+                userText(UserText::OwnerNotAnswering, languageOf(command), {call.message})};
+        }
+        std::this_thread::sleep_for(kOwnerRetryInterval);
+    }
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(pathFromUtf8(path), error);
+    return error ? path : pathToUtf8(absolute);
 }
 
 }  // namespace
 
 int sendCommand(const Command& command) {
     requireArgs(command, 0, 0);
-    DeviceCommand device(command);
-    device.connect();
-    device.check(device.sendConfiguration());
-    return 0;
+    return carryOut(command, {std::string(shell_request::kSend)});
 }
 
 int selectCommand(const Command& command) {
     requireArgs(command, 1, 1);
-    const auto n = parseNumber(command.args[0]);
-    if (!n || *n < 1 || *n > kConfigurationCount) {
-        throw CommandError{"configuration must be 1 to 5, not \"" + command.args[0] + "\"", 2};
-    }
-    DeviceCommand device(command);
-    device.connect();
-    device.store().select(*n);
-    device.check(device.sendConfiguration());
-    return 0;
+    return carryOut(command, {std::string(shell_request::kSelect), command.args[0]});
 }
 
 int setCommand(const Command& command) {
     if (command.args.empty()) {
         throw CommandError{"set needs KEY=VALUE", 2};
     }
-    DeviceCommand device(command);
-    DeviceSettings settings = device.store().state().settings;
-    const int macroCount = macroCountOf(command.paths, device.language());
-    for (const std::string& assignment : command.args) {
-        if (auto refused = applyConfigurationAssignment(settings, assignment, macroCount)) {
-            throw CommandError{*refused, 2};
-        }
-    }
-    if (auto broken = brokenConfigurationRule(settings)) {
-        throw CommandError{*broken, 2};
-    }
-    device.connect();
-    device.store().state().settings = settings;
-    device.check(device.sendConfiguration());
-    return 0;
+    std::vector<std::string> words{std::string(shell_request::kSet)};
+    words.insert(words.end(), command.args.begin(), command.args.end());
+    return carryOut(command, words);
 }
 
 int importCommand(const Command& command) {
     requireArgs(command, 1, 1);
-    DeviceCommand device(command);
-    device.connect();
-    switch (device.store().importFrom(pathFromUtf8(command.args[0]))) {
-        case ImportStatus::Imported:
-            break;
-        case ImportStatus::FileUnreadable:
-            throw CommandError{"cannot read " + command.args[0]};
-        case ImportStatus::NoConfigurationSection:
-            throw CommandError{command.args[0] + " holds no exported configuration (Config7)"};
-    }
-    device.check(device.sendConfiguration());
-    return 0;
+    return carryOut(command, {std::string(shell_request::kImport), absolutePath(command.args[0])});
 }
 
 int resetCommand(const Command& command) {
     requireArgs(command, 0, 0);
-    DeviceCommand device(command);
-    const UiLanguage language = device.language();
-    MacroStore macros;
-    const fs::path factoryMacros = command.paths.factoryMacroFile(language);
-    if (loadMacroFile(macros, factoryMacros) != MacroFileStatus::Loaded) {
-        throw CommandError{"no factory macro file " + pathToUtf8(factoryMacros)};
-    }
-    device.connect();
-    bool macrosSaved = false;
-    SendResult sent;
-    device.hooks().onResetMacros = [&] {
-        macrosSaved = saveMacroFile(macros, command.paths.macroFile(language));
+    return carryOut(command, {std::string(shell_request::kReset)});
+}
+
+int importMacrosCommand(const Command& command) {
+    requireArgs(command, 1, 1);
+    return carryOut(command,
+                    {std::string(shell_request::kImportMacros), absolutePath(command.args[0])});
+}
+
+int statusCommand(const Command& command) {
+    requireArgs(command, 0, 0);
+    requireSettingsFile(command.paths);
+    ConfigurationStore store(command.paths.settingsFile());
+    store.load();
+    const UiLanguage language = store.language();
+    const auto say = [&](UserText text, std::initializer_list<std::string_view> args = {}) {
+        command.out << userText(text, language, args) << '\n';
     };
-    device.hooks().onSend = [&] { sent = device.sendConfiguration(); };
-    device.store().factoryReset();
-    if (!macrosSaved) {
-        throw CommandError{"cannot write " + pathToUtf8(command.paths.macroFile(language))};
+    const auto& channelFactory = command.devices.ownerChannel;
+    const std::unique_ptr<OwnerChannel> channel = channelFactory ? channelFactory() : nullptr;
+    if (channel) {
+        const std::string name = ownerNameFor(mouseIdentity(command));
+        const auto request = encodeRequest({std::string(shell_request::kStatus)});
+        const OwnerCallResult call = channel->call(name, *request, kOwnerReplyTimeout);
+        if (call.status == OwnerCallStatus::Replied) {
+            const ShellResult reply = decodeReply(call.reply);
+            const auto status = decodeStatus(reply.message);
+            if (!reply || !status) {
+                throw CommandError{userText(UserText::OwnerNotAnswering, language,
+                                            {reply ? "no status" : reply.message})};
+            }
+            say(UserText::OwnerRuns);
+            if (status->working) {
+                say(UserText::DriverWorking);
+            } else {
+                say(UserText::ClickButtonToStart, {std::to_string(status->activationButton)});
+            }
+            say(UserText::CurrentConfiguration, {std::to_string(status->curConfig)});
+            return 0;
+        }
+        if (call.status != OwnerCallStatus::NoOwner) {
+            throw CommandError{userText(UserText::OwnerNotAnswering, language, {call.message})};
+        }
     }
-    device.check(sent);
+    say(UserText::NoOwnerRuns);
+    say(UserText::CurrentConfiguration, {std::to_string(store.curConfig())});
     return 0;
 }
 
 namespace {
 
 // What `run` waits for, and the driver states it reports.
-class RunMonitor : public DriverHooks {
+class RunMonitor : public ShellEvents {
   public:
-    struct Event {
-        enum class Kind { State, Stop, Removed } kind;
-        bool working = false;
-        int button = 0;
-    };
+    enum class Kind { State, Stop, Removed };
 
-    void attach(const DriverState& driver) { driver_ = &driver; }
+    void driverStateChanged() override { push(Kind::State); }
+    void mouseRemoved() override { push(Kind::Removed); }
+    void stop() { push(Kind::Stop); }
 
-    // Called at the end of each send step, under the configuration lock, so
-    // the state read here is the one that step left.
-    void configurationSent() override {
-        push({Event::Kind::State, driver_->driverWorking.load(), driver_->activationButton.load()});
-    }
-    void activated() override { push({Event::Kind::State, true, 0}); }
-    void removed() override { push({Event::Kind::Removed}); }
-    void stop() { push({Event::Kind::Stop}); }
-
-    Event next() {
+    Kind next() {
         std::unique_lock lock(mutex_);
         arrived_.wait(lock, [&] { return !events_.empty(); });
-        Event event = events_.front();
+        const Kind event = events_.front();
         events_.pop_front();
         return event;
     }
 
   private:
-    void push(Event event) {
+    void push(Kind event) {
         // Notified under the lock: `run` may end, and the monitor go, as
         // soon as it sees the event.
         std::lock_guard lock(mutex_);
@@ -279,16 +320,10 @@ class RunMonitor : public DriverHooks {
         arrived_.notify_one();
     }
 
-    const DriverState* driver_ = nullptr;
     std::mutex mutex_;
     std::condition_variable arrived_;
-    std::deque<Event> events_;
+    std::deque<Kind> events_;
 };
-
-std::string stateLine(const RunMonitor::Event& event) {
-    return event.working ? "driver working"
-                         : "click button " + std::to_string(event.button) + " to start";
-}
 
 // Connects a StopSignal to `run` for as long as it runs.
 class StopConnection {
@@ -310,73 +345,97 @@ class StopConnection {
     StopSignal* signal_;
 };
 
-constexpr auto kWaitBeforeFirstSend = std::chrono::milliseconds(5);
-
 }  // namespace
 
-// The start-up order of the program, without its window: the reader and the
-// engine threads, the settings and the macros, the mouse, 5 ms, the send
-// step. Then host functions and macros until a stop request (the close
-// sequence follows) or the mouse's removal (the end, at once).
+// The driver without a window: the one owner of the mouse, in the start-up
+// order of the program; then host functions, macros and the requests of
+// other tarvikctl commands until a stop request (the close sequence follows)
+// or the mouse's removal (the end, at once).
 int runCommand(const Command& command) {
     requireArgs(command, 0, 0);
-    const DeviceServices& devices = command.devices;
-    if (!devices.inputSynth || !devices.launcher || !devices.clock) {
-        throw CommandError{"this tarvikctl cannot carry out host functions"};
-    }
-    DeviceCommand device(command);
-    ConfigurationStore& store = device.store();
-    const std::unique_ptr<HidBackend> backend = device.openBackend();
-    const std::unique_ptr<InputSynth> synth = devices.inputSynth();
-    const std::unique_ptr<Launcher> launcher = devices.launcher();
-    const std::unique_ptr<Clock> clock = devices.clock();
-    const std::unique_ptr<DesktopSettings> desktop =
-        devices.desktopSettings ? devices.desktopSettings() : nullptr;
-    if (!synth->available()) {
-        command.err << "tarvikctl: " << synth->problem() << std::endl;
+    requireSettingsFile(command.paths);
+    const UiLanguage language = languageOf(command);
+
+    const auto& channelFactory = command.devices.ownerChannel;
+    const std::unique_ptr<OwnerChannel> channel = channelFactory ? channelFactory() : nullptr;
+    std::unique_ptr<OwnerLock> ownerLock;
+    if (channel) {
+        OwnerLockResult lock = channel->acquire(ownerNameFor(mouseIdentity(command)));
+        if (lock.status == OwnerLockStatus::Held) {
+            throw CommandError{userText(UserText::OwnerAlreadyRuns, language)};
+        }
+        if (lock.status == OwnerLockStatus::Failed) {
+            command.err << "tarvikctl: " << lock.message << std::endl;
+        }
+        ownerLock = std::move(lock.lock);
     }
 
-    MacroStore macros;
+    DeviceSet devices = openDevices(command, language, true);
+    if (!devices.synth->available()) {
+        command.err << "tarvikctl: " << devices.synth->problem() << std::endl;
+    }
     RunMonitor monitor;
-    DriverSession session(store, macros, {*backend, *synth, *launcher, *clock, desktop.get()},
-                          &monitor);
-    monitor.attach(session.driver());
-    session.startThreads();
-    const fs::path macroFile = command.paths.macroFile(store.language());
-    const bool macrosLoaded = loadMacroFile(macros, macroFile) == MacroFileStatus::Loaded;
-    if (!session.connect()) {
-        session.stopThreads();
-        device.noMouse(unreadableDevicesMessage(session.link().enumerationProblems()));
+    AppShell shell(command.paths, devices.services(), &monitor);
+    if (ShellResult loaded = shell.loadFiles(); !loaded) {
+        throw CommandError{loaded.message};
     }
-    requireConnections(session.link(), true);
-    if (!macrosLoaded) {
-        command.err << "tarvikctl: no macro file " << pathToUtf8(macroFile)
-                    << "; macro buttons do nothing" << std::endl;
+    shell.startThreads();
+    if (ShellResult connected = shell.connect(true); !connected) {
+        shell.stopThreads();
+        throw CommandError{connected.message};
+    }
+    if (!shell.macroFileLoaded()) {
+        command.err << "tarvikctl: "
+                    << shell.text(UserText::MacroFileMissingButtonsIdle,
+                                  {pathToUtf8(command.paths.macroFile(language))})
+                    << std::endl;
     }
 
-    const StopConnection stopConnection(devices.stop, monitor);
-    clock->sleepUntil(clock->now() + kWaitBeforeFirstSend);
-    if (!session.sendConfiguration().settingsFileWritten) {
-        command.err << "tarvikctl: cannot write " << pathToUtf8(store.settingsFile()) << std::endl;
+    const StopConnection stopConnection(command.devices.stop, monitor);
+    devices.clock->sleepUntil(devices.clock->now() + 5ms);
+    if (ShellResult sent = shell.sendConfiguration(); !sent) {
+        command.err << "tarvikctl: " << sent.message << std::endl;
+    }
+
+    // Other commands reach the driver from here on.
+    std::unique_ptr<OwnerServer> server;
+    if (ownerLock) {
+        std::string error;
+        server = channel->serve(
+            *ownerLock,
+            [&shell](const std::string& request) {
+                return encodeReply(carryOutRequest(shell, decodeRequest(request)));
+            },
+            error);
+        if (!server) {
+            command.err << "tarvikctl: " << error << std::endl;
+        }
     }
 
     std::string shown;
     for (;;) {
-        const RunMonitor::Event event = monitor.next();
-        if (event.kind == RunMonitor::Event::Kind::Removed) {
-            session.stopThreads();
-            command.err << "tarvikctl: the mouse was removed" << std::endl;
+        const RunMonitor::Kind event = monitor.next();
+        if (event == RunMonitor::Kind::Removed) {
+            server.reset();
+            shell.endAfterRemoval();
+            command.err << "tarvikctl: " << shell.text(UserText::MouseRemoved) << std::endl;
             return 1;
         }
-        if (event.kind == RunMonitor::Event::Kind::Stop) {
+        if (event == RunMonitor::Kind::Stop) {
             break;
         }
-        if (const std::string line = stateLine(event); line != shown) {
+        const DriverStatus status = shell.status();
+        const std::string line = status.working
+                                     ? shell.text(UserText::DriverWorking)
+                                     : shell.text(UserText::ClickButtonToStart,
+                                                  {std::to_string(status.activationButton)});
+        if (line != shown) {
             command.out << line << std::endl;
             shown = line;
         }
     }
-    session.close();
+    server.reset();
+    shell.close();
     return 0;
 }
 

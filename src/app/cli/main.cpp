@@ -6,6 +6,7 @@
 #include "app/cli/tarvikctl.h"
 #include "platform/console.h"
 #include "platform/executable_path.h"
+#include "platform/owner_channel.h"
 #include "platform/system.h"
 
 #ifdef _WIN32
@@ -37,14 +38,16 @@ class InterruptWatch {
 
 #else
 
-// SIGINT and SIGTERM end `run` through the close sequence. The handler only
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) end `run` through the
+// close sequence, which releases every key the driver holds. The handler only
 // writes a byte into a pipe; a thread turns it into a stop request, which a
 // signal handler may not make itself. Other commands end as without handler.
 int wakePipe[2] = {-1, -1};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void onSignal(int signalNumber) {
     const int saved = errno;
-    const char byte = signalNumber == SIGINT ? 'i' : 't';
+    const char byte = signalNumber == SIGINT ? 'i' : signalNumber == SIGHUP ? 'h' : 't';
     [[maybe_unused]] const auto written = write(wakePipe[1], &byte, 1);
     errno = saved;
 }
@@ -64,7 +67,7 @@ class InterruptWatch {
             }
             // Only `run` listens; any other command ends as usual.
             if (!stopSignal.request()) {
-                const int signalNumber = byte == 'i' ? SIGINT : SIGTERM;
+                const int signalNumber = byte == 'i' ? SIGINT : byte == 'h' ? SIGHUP : SIGTERM;
                 signal(signalNumber, SIG_DFL);
                 raise(signalNumber);
             }
@@ -72,15 +75,17 @@ class InterruptWatch {
         struct sigaction action = {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
+        for (const int signalNumber : kStopSignals) {
+            sigaction(signalNumber, &action, nullptr);
+        }
     }
     ~InterruptWatch() {
         if (!thread_.joinable()) {
             return;
         }
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
+        for (const int signalNumber : kStopSignals) {
+            signal(signalNumber, SIG_DFL);
+        }
         const char byte = 'q';
         [[maybe_unused]] const auto written = write(wakePipe[1], &byte, 1);
         thread_.join();
@@ -111,6 +116,7 @@ int main(int argc, char** argv) {
     devices.desktopSettings = tarvik::makeSystemDesktopSettings;
     devices.launcher = tarvik::makeSystemLauncher;
     devices.clock = tarvik::makeSteadyClock;
+    devices.ownerChannel = tarvik::makeSystemOwnerChannel;
     devices.stop = &stopSignal;
     return tarvik::runTarvikctl(args, tarvik::executableFolder(), std::cout, std::cerr, devices);
 }

@@ -1,17 +1,23 @@
 #include "app/cli/tarvikctl.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <string_view>
 
 #include "app/cli/cli_command.h"
+#include "core/button_function.h"
+#include "core/feature_reports.h"
 #include "core/macro_store.h"
 #include "core/text.h"
+#include "core/user_texts.h"
 #include "storage/configuration_store.h"
 #include "storage/macro_file.h"
 #include "storage/profile_file.h"
 #include "storage/settings_file.h"
+#include "ui/skin/skin_layout.h"
 
 namespace tarvik {
 
@@ -22,7 +28,10 @@ namespace fs = std::filesystem;
 constexpr std::string_view kUsage =
     "usage: tarvikctl [--folder DIR] [--virtual-mouse ADDRESS] COMMAND\n"
     "\n"
-    "  show [N]              configuration N (default: the current one) as JSON\n"
+    "  show [--json] [N]     configuration N (default: the current one), as a person\n"
+    "                        reads it, or as one line of JSON\n"
+    "  status                whether a driver runs for the mouse, whether it waits\n"
+    "                        for activation or works, and the current configuration\n"
     "  export FILE           the current configuration into FILE's section Config7\n"
     "  macros list           the macros of the interface language\n"
     "  macros export FILE    write the macros into FILE\n"
@@ -40,6 +49,9 @@ constexpr std::string_view kUsage =
     "  run                   the driver without a window: carry out host functions\n"
     "                        and macros until interrupted\n"
     "\n"
+    "While a driver runs for the mouse (tarvik-mouse or tarvikctl run), send, select,\n"
+    "set, import, reset and macros import are carried out by that driver.\n"
+    "\n"
     "DIR is the program folder (config.ini, Macro_EN.dat, Macro_CN.dat, skins/);\n"
     "by default the folder of tarvikctl itself. ADDRESS is the socket of a running\n"
     "tarvik-virtual-mouse, used instead of the mouse.\n";
@@ -49,20 +61,100 @@ using cli::CommandError;
 using cli::requireArgs;
 using cli::requireSettingsFile;
 
+// The skin's names of the button functions in `language`; empty names when
+// the skin cannot be read (the codes are shown instead).
+FunctionNameTable functionNames(const ProgramPaths& paths, UiLanguage language) {
+    struct Quiet final : SkinMessageSink {
+        void showSkinMessage(std::string_view) override {}
+    } quiet;
+    SkinLayouts layouts;
+    if (LoadMainLayout(paths.skinsFolder(), language, layouts, quiet) != LayoutLoad::Loaded) {
+        return {};
+    }
+    return layouts.functionNameTable;
+}
+
+// The configuration as a person reads it, in the interface language.
+std::string describeConfiguration(int n, const DeviceSettings& s, const FunctionNameTable& names,
+                                  const MacroStore& macros, UiLanguage language) {
+    const auto text = [&](UserText id, std::initializer_list<std::string_view> args = {}) {
+        return userText(id, language, args);
+    };
+    const auto functionName = [&](std::int32_t code) -> std::string {
+        if (const auto macro = macroIndexOf(code); macro && *macro < macros.count()) {
+            return macros.macros()[static_cast<std::size_t>(*macro)].nameUtf8();
+        }
+        if (code >= 1 && code <= static_cast<std::int32_t>(names.size()) &&
+            !names[static_cast<std::size_t>(code - 1)].empty()) {
+            return names[static_cast<std::size_t>(code - 1)];
+        }
+        return code == 0 ? text(UserText::NoFunction) : "#" + std::to_string(code);
+    };
+    static constexpr std::array<UserText, kMaxLedMode + 1> kLedModes = {
+        UserText::LedCycleSlow, UserText::LedCycleFast, UserText::LedSteady, UserText::LedOff};
+
+    std::ostringstream out;
+    out << text(UserText::ShowConfiguration, {std::to_string(n)}) << '\n';
+    for (int b = 1; b <= kButtonCount; ++b) {
+        out << text(UserText::ShowButton,
+                    {std::to_string(b), functionName(s.buttonFunction[b - 1])})
+            << '\n';
+    }
+    for (int level = 0; level < kDpiLevelCount; ++level) {
+        out << text(UserText::ShowDpiLevel,
+                    {std::to_string(level + 1), std::to_string(dpiNumber(s.dpiValue[level])),
+                     text(s.dpiEnabled[level] ? UserText::ShowEnabled : UserText::ShowDisabled),
+                     level == s.dpiLevel ? text(UserText::ShowCurrentLevel) : ""})
+            << '\n';
+    }
+    out << text(UserText::ShowLedMode, {text(kLedModes[std::min(s.ledMode, kMaxLedMode)])})
+        << '\n'
+        << text(UserText::ShowWheel, {text(s.wheelStatus ? UserText::ShowWheelReversed
+                                                         : UserText::ShowWheelNormal)})
+        << '\n'
+        << text(UserText::ShowPointerSpeed, {std::to_string(s.pointerSpeed + 1)}) << '\n'
+        << text(UserText::ShowWheelLines, {std::to_string(wheelScrollLines(s.wheelSpeed))})
+        << '\n'
+        << text(UserText::ShowFireTime, {std::to_string(s.fireTime)}) << '\n'
+        << text(UserText::ShowMacroMode, {text(s.macroMode ? UserText::ShowMacroModeHeld
+                                                           : UserText::ShowMacroModeCount)})
+        << '\n';
+    return out.str();
+}
+
 int show(const Command& command) {
-    requireArgs(command, 0, 1);
+    std::vector<std::string> args = command.args;
+    const auto json = std::find(args.begin(), args.end(), "--json");
+    const bool asJson = json != args.end();
+    if (asJson) {
+        args.erase(json);
+    }
+    if (args.size() > 1) {
+        throw CommandError{"wrong number of arguments\n" + std::string(kUsage), 2};
+    }
     requireSettingsFile(command.paths);
     ConfigurationStore store(command.paths.settingsFile());
-    store.load();
+    if (!store.load()) {
+        throw CommandError{userText(UserText::CannotReadFile, store.language(),
+                                    {pathToUtf8(store.settingsFile())})};
+    }
     int n = store.curConfig();
-    if (!command.args.empty()) {
-        n = parseWinInt(command.args[0]);
-        if (n < 1 || n > kConfigurationCount || formatInt(n) != command.args[0]) {
-            throw CommandError{"configuration must be 1 to 5, not \"" + command.args[0] + "\"", 2};
+    if (!args.empty()) {
+        n = parseWinInt(args[0]);
+        if (n < 1 || n > kConfigurationCount || formatInt(n) != args[0]) {
+            throw CommandError{"configuration must be 1 to 5, not \"" + args[0] + "\"", 2};
         }
         store.select(n);
     }
-    command.out << configurationJson(n, store.state().settings) << '\n';
+    if (asJson) {
+        command.out << configurationJson(n, store.state().settings) << '\n';
+        return 0;
+    }
+    const UiLanguage language = store.language();
+    MacroStore macros;
+    loadMacroFile(macros, command.paths.macroFile(language));
+    command.out << describeConfiguration(n, store.state().settings,
+                                         functionNames(command.paths, language), macros, language);
     return 0;
 }
 
@@ -124,21 +216,10 @@ int exportMacros(const Command& command) {
     return 0;
 }
 
-int importMacros(const Command& command) {
-    requireArgs(command, 1, 1);
-    MacroStore store;
-    loadMacrosOrFail(store, pathFromUtf8(command.args[0]));
-    const fs::path target = command.paths.macroFile(interfaceLanguage(command.paths));
-    if (!saveMacroFile(store, target)) {
-        throw CommandError{"cannot write " + pathToUtf8(target)};
-    }
-    return 0;
-}
-
 int macros(const Command& command) {
     using Sub = int (*)(const Command&);
     static const std::map<std::string, Sub, std::less<>> table = {
-        {"list", listMacros}, {"export", exportMacros}, {"import", importMacros}};
+        {"list", listMacros}, {"export", exportMacros}, {"import", cli::importMacrosCommand}};
     if (command.args.empty() || !table.contains(command.args[0])) {
         throw CommandError{"macros needs list, export FILE or import FILE\n" + std::string(kUsage),
                            2};
@@ -161,6 +242,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
         {"import", cli::importCommand},
         {"reset", cli::resetCommand},
         {"run", cli::runCommand},
+        {"status", cli::statusCommand},
     };
     return table;
 }

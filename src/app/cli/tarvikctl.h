@@ -17,10 +17,12 @@
 #include "platform/hid_backend.h"
 #include "platform/input_synth.h"
 #include "platform/launcher.h"
+#include "platform/owner_channel.h"
 
 namespace tarvik {
 
-// The user's request to end `tarvikctl run` (SIGINT or SIGTERM in main()).
+// The user's request to end `tarvikctl run` (SIGINT, SIGTERM or SIGHUP in
+// main()).
 class StopSignal {
   public:
     // From any thread, but not from a signal handler. Returns whether a
@@ -51,6 +53,9 @@ struct DeviceServices {
     std::function<std::unique_ptr<DesktopSettings>()> desktopSettings;
     std::function<std::unique_ptr<Launcher>()> launcher;
     std::function<std::unique_ptr<Clock>()> clock;
+    // The one owner of each mouse: its lock and control channel. Without
+    // one, every command works on the files and the mouse directly.
+    std::function<std::unique_ptr<OwnerChannel>()> ownerChannel;
     // Ends `run`; without one only the mouse's removal does.
     StopSignal* stop = nullptr;
 };

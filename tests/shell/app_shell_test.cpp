@@ -1,4 +1,6 @@
-#include "engine/driver_session.h"
+#include "shell/app_shell.h"
+
+#include <thread>
 
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/wait_until.h"
@@ -16,7 +18,7 @@ MacroEvent up(std::uint8_t code, std::uint16_t delay) {
 }
 
 // Reader and engine threads running against the virtual mouse.
-class DriverSessionTest : public EngineFixture {
+class AppShellTest : public EngineFixture {
   protected:
     void SetUp() override {
         store.load();
@@ -52,7 +54,7 @@ class DriverSessionTest : public EngineFixture {
     }
 };
 
-TEST_F(DriverSessionTest, TheDefaultConfigurationWaitsForButtonSixThenStepsTheDpi) {
+TEST_F(AppShellTest, TheDefaultConfigurationWaitsForButtonSixThenStepsTheDpi) {
     session.sendConfiguration();
     EXPECT_FALSE(session.driver().driverWorking);
     EXPECT_EQ(session.driver().activationButton, 6);
@@ -72,7 +74,7 @@ TEST_F(DriverSessionTest, TheDefaultConfigurationWaitsForButtonSixThenStepsTheDp
     EXPECT_EQ(settingsOnDisk().readInt("Config1", "DPI_LEVEL", 5), 1);
 }
 
-TEST_F(DriverSessionTest, MacroModeOneStopsOnTheRelease) {
+TEST_F(AppShellTest, MacroModeOneStopsOnTheRelease) {
     loadMacros({{"held", {down('A', 10), up('A', 10)}}});
     DeviceSettings settings;
     settings.buttonFunction[1] = 41;
@@ -88,7 +90,7 @@ TEST_F(DriverSessionTest, MacroModeOneStopsOnTheRelease) {
     EXPECT_FALSE(session.latch().stopRequested());
 }
 
-TEST_F(DriverSessionTest, MacroModeZeroStopsOnAnotherPressWhichIsNotCarriedOut) {
+TEST_F(AppShellTest, MacroModeZeroStopsOnAnotherPressWhichIsNotCarriedOut) {
     loadMacros({{"repeat", {down('A', 10), up('A', 10)}, 1, 1000}});
     DeviceSettings settings;
     settings.buttonFunction[1] = 41;
@@ -114,7 +116,7 @@ TEST_F(DriverSessionTest, MacroModeZeroStopsOnAnotherPressWhichIsNotCarriedOut) 
     EXPECT_EQ(session.latch().latchedCount(), 2u);
 }
 
-TEST_F(DriverSessionTest, MalformedReportsChangeNothing) {
+TEST_F(AppShellTest, MalformedReportsChangeNothing) {
     DeviceSettings settings;
     settings.buttonFunction[2] = 38;
     store.state().settings = settings;
@@ -141,7 +143,7 @@ TEST_F(DriverSessionTest, MalformedReportsChangeNothing) {
     EXPECT_TRUE(session.driver().driverWorking);
 }
 
-TEST_F(DriverSessionTest, ARemovalDuringAMacroEndsCleanly) {
+TEST_F(AppShellTest, ARemovalDuringAMacroEndsCleanly) {
     loadMacros({{"long", {down('A', 10), up('A', 10)}, 1, 65535}});
     DeviceSettings settings;
     settings.buttonFunction[1] = 41;
@@ -165,9 +167,10 @@ TEST_F(DriverSessionTest, ARemovalDuringAMacroEndsCleanly) {
     EXPECT_EQ(settingsOnDisk().readInt("Init", "CurConfig", 5), 1);
 }
 
-TEST_F(DriverSessionTest, TheCloseSequenceReleasesAltSendsShutdownAndRestoresTheDesktop) {
+TEST_F(AppShellTest, TheCloseSequenceReleasesAltSendsShutdownAndRestoresTheDesktop) {
     RecordingDesktopSettings own({14, 5});
-    DriverSession closing(store, macros, {mouse, synth, launcher, clock, &own}, nullptr);
+    AppShell closing(ProgramPaths{folder.path()}, {mouse, synth, launcher, clock, &own}, nullptr);
+    ASSERT_TRUE(closing.loadFiles());
     closing.startThreads();
     ASSERT_TRUE(closing.connect());
     closing.sendConfiguration();
@@ -179,6 +182,65 @@ TEST_F(DriverSessionTest, TheCloseSequenceReleasesAltSendsShutdownAndRestoresThe
     EXPECT_EQ(reports(), (std::vector<std::string>{"07 20 00 00 00 00 00 00 00"}));
     EXPECT_EQ(own.values().pointerSpeed, 14);
     EXPECT_EQ(own.values().wheelScrollLines, 5);
+}
+
+// Real time, so that a macro's delay really lasts while the test acts.
+class RealClock final : public Clock {
+  public:
+    TimePoint now() const override { return std::chrono::steady_clock::now(); }
+    void sleepUntil(TimePoint deadline) override { std::this_thread::sleep_until(deadline); }
+};
+
+// A macro that holds Shift and the left button in a long delay when the
+// program closes, or when the mouse is unplugged: both are released, and only
+// the close sequence sends the shutdown report.
+TEST(AppShellEndTest, ClosingOrUnpluggingDuringAMacroLeavesNothingPressed) {
+    for (const bool unplug : {false, true}) {
+        TempFolder folder;
+        VirtualMouse mouse;
+        RealClock clock;
+        RecordingInputSynth synth;
+        RecordingLauncher launcher;
+        CountingDriverHooks hooks;
+        AppShell shell(ProgramPaths{folder.path()}, {mouse, synth, launcher, clock, nullptr},
+                       &hooks);
+        hooks.driver = &shell.driver();
+        ASSERT_TRUE(shell.loadFiles());
+        shell.macros().loadFrom(std::vector<MacroRecord>{
+            makeMacro({"hold", {down(16, 10), down(kLeftButtonCode, 60000), up(16, 10)}})});
+        DeviceSettings settings;
+        settings.buttonFunction[1] = 41;
+        {
+            auto held = shell.store().lock();
+            shell.store().state().settings = settings;
+        }
+        shell.startThreads();
+        ASSERT_TRUE(shell.connect());
+        shell.sendConfiguration();
+        mouse.release();  // activation
+        ASSERT_TRUE(waitUntil([&] { return shell.driver().driverWorking.load(); }));
+        synth.clear();
+        mouse.clearFeatureReports();
+
+        mouse.press(2);
+        ASSERT_TRUE(synth.waitForEvents(2, milliseconds(5000)));  // Shift and left are down
+        if (unplug) {
+            mouse.unplug();
+            ASSERT_TRUE(waitUntil([&] { return hooks.removals > 0; }));
+            shell.endAfterRemoval();
+        } else {
+            shell.close();
+        }
+        const char* path = unplug ? "unplugged" : "closed";
+        EXPECT_FALSE(shell.heldInput().anythingHeld()) << path;
+        const std::vector<std::string> sent = synth.descriptions();
+        ASSERT_GE(sent.size(), 4u) << path;
+        EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.begin() + 4),
+                  (std::vector<std::string>{"key 16 up scan 0x2a", "left up"}))
+            << path;
+        EXPECT_EQ(sent.size(), unplug ? 4u : 12u) << "the close sequence adds eight Alt releases";
+        EXPECT_EQ(mouse.featureReports().size(), unplug ? 0u : 1u) << path;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// What the lower layers tell the program's owner (the window or the headless
+// driver): one neutral interface, so that storage, the device link and the
+// engine never call anything named after a window. Calls may come from any
+// thread: the reader's, the engine's, the backend's notice thread.
+#pragma once
+
+namespace tarvik {
+
+class ProgramEvents {
+  public:
+    virtual ~ProgramEvents() = default;
+    // What the window shows has changed.
+    virtual void redraw() {}
+    // The driver began to wait for the activation report, or began to work;
+    // also at the end of every send step, whatever state it left.
+    virtual void driverStateChanged() {}
+    // The mouse was unplugged: the owner ends at once.
+    virtual void mouseRemoved() {}
+};
+
+}  // namespace tarvik

@@ -1,0 +1,117 @@
+#include "core/user_texts.h"
+
+#include <array>
+#include <utility>
+
+namespace tarvik {
+
+namespace {
+
+struct Entry {
+    UserText text;
+    std::string_view english;
+    std::string_view chinese;
+};
+
+constexpr auto kTexts = std::to_array<Entry>({
+    {UserText::WindowTitle, "TARVIK GAMING MOUSE", "TARVIK宏编程电竞鼠标"},
+    {UserText::NoMouse, "Please plug-in【TARVIK】USB Mouse", "请插入【TARVIK】USB鼠标"},
+    // The same words in both languages, as the program has always shown them.
+    {UserText::ConfigFileMissing, "找不到配置文件", "找不到配置文件"},
+    {UserText::DriverWorking, "driver working", "驱动工作中"},
+    {UserText::ClickButtonToStart, "click button %1 to start", "请单击按键%1启动驱动"},
+    {UserText::OwnerAlreadyRuns,
+     "a driver already runs for this mouse; its settings are changed with tarvikctl set, select, "
+     "import, reset and send",
+     "此鼠标的驱动已在运行；可用 tarvikctl set、select、import、reset 和 send 修改其设置"},
+    {UserText::OwnerNotAnswering, "the running driver did not answer: %1",
+     "正在运行的驱动没有应答：%1"},
+    {UserText::OwnerHasNoWindow, "the running driver has no window (tarvikctl run)",
+     "正在运行的驱动没有窗口（tarvikctl run）"},
+    {UserText::NoOwnerRuns, "no driver runs for this mouse", "此鼠标没有运行中的驱动"},
+    {UserText::OwnerRuns, "a driver runs for this mouse", "此鼠标的驱动正在运行"},
+    {UserText::CurrentConfiguration, "current configuration: %1", "当前配置：%1"},
+    {UserText::CannotReadFile, "cannot read %1", "无法读取 %1"},
+    {UserText::CannotWriteFile, "cannot write %1", "无法写入 %1"},
+    {UserText::FileIsReadOnly, "%1 is read-only: nothing was written",
+     "%1 是只读文件：未写入任何内容"},
+    {UserText::NoExportedConfiguration, "%1 holds no exported configuration (Config7)",
+     "%1 中没有导出的配置（Config7）"},
+    {UserText::NoMacroFile, "no macro file %1", "找不到宏文件 %1"},
+    {UserText::NoMacrosInFile, "%1 holds no macros (no [Macros] section with macroNum)",
+     "%1 中没有宏（没有含 macroNum 的 [Macros] 节）"},
+    {UserText::NoFactoryMacros, "no factory macro file %1", "找不到出厂宏文件 %1"},
+    {UserText::MacroFileMissingButtonsIdle, "no macro file %1; macro buttons do nothing",
+     "找不到宏文件 %1；宏按键不起作用"},
+    {UserText::ReportsNotTaken, "the mouse took %1 of %2 reports (was it unplugged?)",
+     "鼠标只接收了 %2 个报告中的 %1 个（是否已拔出？）"},
+    {UserText::MouseRemoved, "the mouse was removed", "鼠标已拔出"},
+    {UserText::MouseNoPermission,
+     "no permission on %1: install the udev rule of the package, which gives the logged-in user "
+     "access to the mouse, then plug the mouse in again",
+     "没有 %1 的访问权限：请安装软件包的 udev 规则（它让登录用户可以使用鼠标），然后重新插入鼠标"},
+    {UserText::MouseBusy, "%1 is in use by another program", "%1 正被其他程序使用"},
+    {UserText::MouseNoPermissionHere, "no permission on %1: %2", "没有 %1 的访问权限：%2"},
+    {UserText::MouseCannotOpen, "cannot open %1: %2", "无法打开 %1：%2"},
+    {UserText::DeviceUnreadable, "could not look at %1: %2", "无法查看 %1：%2"},
+    {UserText::ShowConfiguration, "Configuration %1", "配置 %1"},
+    {UserText::ShowButton, "  Button %1: %2", "  按键%1：%2"},
+    {UserText::NoFunction, "no function", "无功能"},
+    {UserText::ShowDpiLevel, "  DPI level %1: %2 DPI, %3%4", "  DPI 档位 %1：%2 DPI，%3%4"},
+    {UserText::ShowEnabled, "enabled", "启用"},
+    {UserText::ShowDisabled, "disabled", "停用"},
+    {UserText::ShowCurrentLevel, " (current)", "（当前）"},
+    {UserText::ShowLedMode, "  LED: %1", "  灯光：%1"},
+    {UserText::LedCycleSlow, "colours of the DPI levels in turn, slow",
+     "按 DPI 档位颜色轮流变换（慢）"},
+    {UserText::LedCycleFast, "colours of the DPI levels in turn, fast",
+     "按 DPI 档位颜色轮流变换（快）"},
+    {UserText::LedSteady, "steady colour of the current DPI level", "当前 DPI 档位颜色常亮"},
+    {UserText::LedOff, "off", "关闭"},
+    {UserText::ShowWheel, "  Wheel: %1", "  滚轮：%1"},
+    {UserText::ShowWheelNormal, "normal", "正常"},
+    {UserText::ShowWheelReversed, "reversed", "反向"},
+    {UserText::ShowPointerSpeed, "  Pointer speed: %1 of 10", "  指针速度：%1 / 10"},
+    {UserText::ShowWheelLines, "  Wheel scroll lines: %1", "  滚轮滚动行数：%1"},
+    {UserText::ShowFireTime, "  Fire time: %1 ms", "  连发时间：%1 ms"},
+    {UserText::ShowMacroMode, "  Macros: %1", "  宏：%1"},
+    {UserText::ShowMacroModeCount, "play their repeat count; a further press stops them",
+     "按重复次数播放；再按一次停止"},
+    {UserText::ShowMacroModeHeld, "play while the button is held", "按住按键时播放"},
+});
+
+constexpr bool tableFollowsEnum() {
+    for (std::size_t i = 0; i < kTexts.size(); ++i) {
+        if (static_cast<std::size_t>(kTexts[i].text) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(tableFollowsEnum(), "one entry per UserText, in the enum's order");
+
+}  // namespace
+
+std::string userText(UserText text, UiLanguage language,
+                     std::initializer_list<std::string_view> args) {
+    const Entry& entry = kTexts[static_cast<std::size_t>(text)];
+    const std::string_view pattern =
+        language == UiLanguage::English ? entry.english : entry.chinese;
+    std::string out;
+    out.reserve(pattern.size() + 16);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        if (pattern[i] == '%' && next >= '1' && next <= '9') {
+            const auto index = static_cast<std::size_t>(next - '1');
+            if (index < args.size()) {
+                out += *(args.begin() + index);
+            }
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,73 @@
+// Every text the program shows a person, in both interface languages, in one
+// table. A text may hold the placeholders %1, %2, ... which userText fills in
+// from its arguments, in order.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "core/ui_language.h"
+
+namespace tarvik {
+
+enum class UserText {
+    WindowTitle,
+    NoMouse,
+    ConfigFileMissing,  // a layout or macro file the program needs is missing
+    // The driver's state, as the status line and `tarvikctl run` say it.
+    DriverWorking,
+    ClickButtonToStart,  // %1: the button
+    // The one owner of a mouse.
+    OwnerAlreadyRuns,
+    OwnerNotAnswering,  // %1: why
+    OwnerHasNoWindow,
+    NoOwnerRuns,
+    OwnerRuns,
+    CurrentConfiguration,  // %1: its number
+    // Files.
+    CannotReadFile,               // %1: path
+    CannotWriteFile,              // %1: path
+    FileIsReadOnly,               // %1: path
+    NoExportedConfiguration,      // %1: path
+    NoMacroFile,                  // %1: path
+    NoMacrosInFile,               // %1: path
+    NoFactoryMacros,              // %1: path
+    MacroFileMissingButtonsIdle,  // %1: path
+    // The mouse.
+    ReportsNotTaken,  // %1: taken, %2: of
+    MouseRemoved,
+    MouseNoPermission,      // %1: path
+    MouseBusy,              // %1: path
+    MouseNoPermissionHere,  // %1: path, %2: the system's reason (no udev rule to name)
+    MouseCannotOpen,        // %1: path, %2: the system's reason
+    DeviceUnreadable,       // %1: path, %2: the system's reason
+    // `tarvikctl show`.
+    ShowConfiguration,  // %1: number
+    ShowButton,         // %1: button, %2: function name
+    NoFunction,
+    ShowDpiLevel,  // %1: level, %2: DPI, %3: enabled or not, %4: current or not
+    ShowEnabled,
+    ShowDisabled,
+    ShowCurrentLevel,
+    ShowLedMode,  // %1: name
+    LedCycleSlow,
+    LedCycleFast,
+    LedSteady,
+    LedOff,
+    ShowWheel,  // %1: direction
+    ShowWheelNormal,
+    ShowWheelReversed,
+    ShowPointerSpeed,  // %1: 1..10
+    ShowWheelLines,    // %1: lines
+    ShowFireTime,      // %1: ms
+    ShowMacroMode,     // %1: mode text
+    ShowMacroModeCount,
+    ShowMacroModeHeld,
+};
+
+// The text in `language`, with %1, %2, ... replaced by `args`.
+std::string userText(UserText text, UiLanguage language,
+                     std::initializer_list<std::string_view> args = {});
+
+}  // namespace tarvik

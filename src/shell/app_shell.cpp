@@ -1,0 +1,356 @@
+#include "shell/app_shell.h"
+
+#include <chrono>
+
+#include "core/button_function.h"
+#include "core/configuration_fields.h"
+#include "core/configuration_rules.h"
+#include "core/text.h"
+#include "storage/macro_file.h"
+#include "storage/profile_file.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::uint8_t kVkMenu = 18;  // Alt
+constexpr int kAltReleases = 8;
+constexpr auto kWaitBeforeFirstSend = std::chrono::milliseconds(5);
+
+}  // namespace
+
+void AppShell::EventRelay::redraw() {
+    shell_.redraw();
+}
+
+void AppShell::EventRelay::driverStateChanged() {
+    if (shell_.events_) {
+        shell_.events_->driverStateChanged();
+    }
+}
+
+void AppShell::EventRelay::mouseRemoved() {
+    // The macro ends now, not after its running delay; the owner then ends
+    // the program with endAfterRemoval().
+    shell_.engine_.requestStop();
+    if (shell_.events_) {
+        shell_.events_->mouseRemoved();
+    }
+}
+
+AppShell::AppShell(ProgramPaths paths, ShellServices services, ShellEvents* events)
+    : paths_(std::move(paths)),
+      services_(services),
+      events_(events),
+      store_(paths_.settingsFile()),
+      input_(services.synth),
+      link_(services.hid),
+      sender_(store_, link_, driver_, services.desktop, &relay_),
+      reader_(link_, driver_, latch_,
+              InputReader::Hooks{[this] {
+                                     auto held = store_.lock();
+                                     return store_.state().settings.macroMode;
+                                 },
+                                 [this] {
+                                     relay_.redraw();
+                                     relay_.driverStateChanged();
+                                 }}),
+      engine_(ActionEngine::Services{store_, sender_, macros_, latch_, input_, services.launcher,
+                                     services.clock, &relay_, [this] { nextConfiguration(); }}) {}
+
+AppShell::~AppShell() {
+    stopThreads();
+    input_.releaseAll();
+}
+
+void AppShell::redraw() {
+    if (events_) {
+        events_->redraw();
+    }
+}
+
+ShellResult AppShell::loadFiles() {
+    {
+        auto held = store_.lock();
+        if (!store_.load()) {
+            return ShellResult::failed(
+                text(UserText::CannotReadFile, {pathToUtf8(store_.settingsFile())}));
+        }
+        language_ = store_.language();
+    }
+    macroFileLoaded_ =
+        loadMacroFile(macros_, paths_.macroFile(language_)) == MacroFileStatus::Loaded;
+    return {};
+}
+
+void AppShell::startThreads() {
+    latch_.clear();
+    reader_.start();
+    engine_.start();
+}
+
+std::string AppShell::problemText(const HidProblem& problem) const {
+    switch (problem.reason) {
+        case HidProblemReason::PermissionDenied:
+#ifdef _WIN32
+            return text(UserText::MouseNoPermissionHere, {problem.path, problem.detail});
+#else
+            return text(UserText::MouseNoPermission, {problem.path});
+#endif
+        case HidProblemReason::Busy:
+            return text(UserText::MouseBusy, {problem.path});
+        case HidProblemReason::NoSuchDevice:
+        case HidProblemReason::Other:
+            break;
+    }
+    return text(UserText::MouseCannotOpen, {problem.path, problem.detail});
+}
+
+ShellResult AppShell::connect(bool needReading) {
+    // Watching first: a removal during discovery is not missed.
+    link_.watchChanges([this] { relay_.mouseRemoved(); });
+    if (!link_.discover()) {
+        // Devices that could not be looked at may hide the mouse.
+        std::string message = text(UserText::NoMouse);
+        for (const HidProblem& problem : link_.enumerationProblems()) {
+            message += "\n" + text(UserText::DeviceUnreadable, {problem.path, problem.detail});
+        }
+        return ShellResult::failed(message);
+    }
+    // A mouse that is there but cannot be opened would take nothing: said
+    // plainly, with the reason, rather than reported as sent.
+    std::optional<HidProblem> problem = link_.writeProblem();
+    if (!problem && needReading) {
+        problem = link_.readProblem();
+    }
+    if (problem) {
+        return ShellResult::failed(problemText(*problem));
+    }
+    if (!link_.writeConnectionValid() || (needReading && !link_.readConnectionValid())) {
+        return ShellResult::failed(text(UserText::MouseCannotOpen, {link_.devicePath(), "?"}));
+    }
+    return {};
+}
+
+ShellResult AppShell::start() {
+    if (ShellResult loaded = loadFiles(); !loaded) {
+        return loaded;
+    }
+    startThreads();
+    if (ShellResult connected = connect(true); !connected) {
+        stopThreads();
+        return connected;
+    }
+    services_.clock.sleepUntil(services_.clock.now() + kWaitBeforeFirstSend);
+    return sendConfiguration();
+}
+
+ShellResult AppShell::sendLocked(const ConfigurationLock& held) {
+    const SendResult sent = sender_.sendConfiguration(held);
+    if (!sent.settingsFileWritten) {
+        return ShellResult::failed(
+            text(UserText::CannotWriteFile, {pathToUtf8(store_.settingsFile())}));
+    }
+    if (sent.reportsFailed > 0) {
+        return ShellResult::failed(text(UserText::ReportsNotTaken,
+                                        {std::to_string(sent.reportsSent),
+                                         std::to_string(sent.reportsSent + sent.reportsFailed)}));
+    }
+    return {};
+}
+
+ShellResult AppShell::checkSettingsFileWritable() const {
+    const std::filesystem::path& file = store_.settingsFile();
+    switch (fileWriteProblem(file)) {
+        case FileWriteProblem::None:
+            return {};
+        case FileWriteProblem::ReadOnly:
+            return ShellResult::failed(text(UserText::FileIsReadOnly, {pathToUtf8(file)}));
+        case FileWriteProblem::Unreadable:
+            return ShellResult::failed(text(UserText::CannotReadFile, {pathToUtf8(file)}));
+    }
+    return {};
+}
+
+ShellResult AppShell::sendConfiguration() {
+    if (ShellResult writable = checkSettingsFileWritable(); !writable) {
+        return writable;
+    }
+    return sendLocked(store_.lock());
+}
+
+ShellResult AppShell::selectConfiguration(int n, bool send) {
+    if (n < 1 || n > kConfigurationCount) {
+        return ShellResult::failed("configuration must be 1 to 5, not " + std::to_string(n), 2);
+    }
+    if (send) {
+        if (ShellResult writable = checkSettingsFileWritable(); !writable) {
+            return writable;
+        }
+    }
+    ShellResult result;
+    {
+        auto held = store_.lock();
+        store_.select(n);
+        if (send) {
+            result = sendLocked(held);
+        }
+    }
+    redraw();
+    return result;
+}
+
+ShellResult AppShell::setValues(const std::vector<std::string>& assignments) {
+    if (ShellResult writable = checkSettingsFileWritable(); !writable) {
+        return writable;
+    }
+    auto held = store_.lock();
+    DeviceSettings settings = store_.state().settings;
+    for (const std::string& assignment : assignments) {
+        if (auto problem = applyConfigurationAssignment(settings, assignment, macros_.count())) {
+            return ShellResult::failed(std::move(*problem), 2);
+        }
+    }
+    if (auto problem = brokenConfigurationRule(settings)) {
+        return ShellResult::failed(std::move(*problem), 2);
+    }
+    store_.state().settings = settings;
+    return sendLocked(held);
+}
+
+ShellResult AppShell::importConfiguration(const std::filesystem::path& file, bool send) {
+    if (send) {
+        if (ShellResult writable = checkSettingsFileWritable(); !writable) {
+            return writable;
+        }
+    }
+    ShellResult result;
+    {
+        auto held = store_.lock();
+        switch (store_.importFrom(file)) {
+            case ImportStatus::Imported:
+                break;
+            case ImportStatus::FileUnreadable:
+                return ShellResult::failed(text(UserText::CannotReadFile, {pathToUtf8(file)}));
+            case ImportStatus::NoConfigurationSection:
+                return ShellResult::failed(
+                    text(UserText::NoExportedConfiguration, {pathToUtf8(file)}));
+        }
+        if (send) {
+            result = sendLocked(held);
+        }
+    }
+    redraw();
+    return result;
+}
+
+ShellResult AppShell::revertToLastSent() {
+    ShellResult result;
+    {
+        auto held = store_.lock();
+        if (!store_.revertToLastSent()) {
+            result = ShellResult::failed(
+                text(UserText::CannotWriteFile, {pathToUtf8(store_.settingsFile())}));
+        }
+    }
+    redraw();
+    return result;
+}
+
+ShellResult AppShell::factoryReset() {
+    // Everything the reset needs is looked at before anything changes.
+    if (ShellResult writable = checkSettingsFileWritable(); !writable) {
+        return writable;
+    }
+    const std::filesystem::path factoryFile = paths_.factoryMacroFile(language_);
+    const std::filesystem::path macroFile = paths_.macroFile(language_);
+    MacroStore factory;
+    if (loadMacroFile(factory, factoryFile) != MacroFileStatus::Loaded) {
+        return ShellResult::failed(text(UserText::NoFactoryMacros, {pathToUtf8(factoryFile)}));
+    }
+    if (fileWriteProblem(macroFile) != FileWriteProblem::None) {
+        return ShellResult::failed(text(UserText::FileIsReadOnly, {pathToUtf8(macroFile)}));
+    }
+
+    ShellResult result;
+    {
+        auto held = store_.lock();
+        if (!store_.resetConfigurations()) {
+            return ShellResult::failed(
+                text(UserText::CannotWriteFile, {pathToUtf8(store_.settingsFile())}));
+        }
+        if (!saveMacroFile(factory, macroFile)) {
+            result = ShellResult::failed(text(UserText::CannotWriteFile, {pathToUtf8(macroFile)}));
+        }
+        macros_.loadFrom(factory.macros());
+        if (ShellResult sent = sendLocked(held); !sent && result) {
+            result = sent;
+        }
+    }
+    redraw();
+    return result;
+}
+
+ShellResult AppShell::importMacros(const std::filesystem::path& file) {
+    MacroStore imported;
+    switch (loadMacroFile(imported, file)) {
+        case MacroFileStatus::Loaded:
+            break;
+        case MacroFileStatus::Missing:
+            return ShellResult::failed(text(UserText::NoMacroFile, {pathToUtf8(file)}));
+        case MacroFileStatus::Unreadable:
+            return ShellResult::failed(text(UserText::CannotReadFile, {pathToUtf8(file)}));
+        case MacroFileStatus::NoMacros:
+            return ShellResult::failed(text(UserText::NoMacrosInFile, {pathToUtf8(file)}));
+    }
+    const std::filesystem::path target = paths_.macroFile(language_);
+    if (!saveMacroFile(imported, target)) {
+        return ShellResult::failed(text(UserText::CannotWriteFile, {pathToUtf8(target)}));
+    }
+    macros_.loadFrom(imported.macros());
+    redraw();
+    return {};
+}
+
+void AppShell::nextConfiguration() {
+    {
+        auto held = store_.lock();
+        store_.select(tarvik::nextConfiguration(store_.curConfig()));
+        sender_.sendConfiguration(held);
+    }
+    redraw();
+}
+
+DriverStatus AppShell::status() const {
+    DriverStatus status;
+    status.connected = link_.connected();
+    status.working = driver_.driverWorking.load();
+    status.activationButton = driver_.activationButton.load();
+    auto held = store_.lock();
+    status.curConfig = store_.curConfig();
+    return status;
+}
+
+void AppShell::stopThreads() {
+    engine_.stop();
+    reader_.stop();
+}
+
+void AppShell::close() {
+    stopThreads();
+    input_.releaseAll();
+    for (int i = 0; i < kAltReleases; ++i) {
+        input_.key({kVkMenu, 0, true, false});
+    }
+    sender_.sendShutdown();
+    if (services_.desktop) {
+        services_.desktop->restoreOriginal();
+    }
+}
+
+void AppShell::endAfterRemoval() {
+    stopThreads();
+    input_.releaseAll();
+}
+
+}  // namespace tarvik

@@ -1,0 +1,182 @@
+// The application shell: the one owner of a mouse, its files and everything
+// the program holds down. The window and `tarvikctl run` are thin front ends
+// over it; `tarvikctl`'s commands are carried out by it, in the running owner
+// or (with none) in the command's own process.
+//
+// It holds the configuration store, the macros, the link to the mouse, the
+// send step, the input reader, the action engine and the ledger of held
+// input; brings them up in the start-up order; carries out every multi-step
+// operation on the configuration under the store's one lock; and ends them
+// through the close sequence, or at once when the mouse is removed.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/macro_store.h"
+#include "core/program_events.h"
+#include "core/user_texts.h"
+#include "device/button_event_latch.h"
+#include "device/configuration_sender.h"
+#include "device/driver_state.h"
+#include "device/hid_link.h"
+#include "device/input_reader.h"
+#include "engine/action_engine.h"
+#include "engine/held_input.h"
+#include "platform/clock.h"
+#include "platform/desktop_settings.h"
+#include "platform/hid_backend.h"
+#include "platform/input_synth.h"
+#include "platform/launcher.h"
+#include "storage/configuration_store.h"
+#include "storage/settings_file.h"
+
+namespace tarvik {
+
+// What the front end learns from the shell: the lower layers' events, and a
+// second start's request to show the window.
+class ShellEvents : public ProgramEvents {
+  public:
+    // Another start of the program asked this owner to show its window.
+    // Returns false when the owner has no window to show.
+    virtual bool showWindow() { return false; }
+};
+
+// The outcome of one operation: done, or why not, in the interface
+// language, with the exit status a command-line tool returns for it.
+struct ShellResult {
+    bool ok = true;
+    std::string message;
+    int status = 0;  // 0 done, 1 failed, 2 refused as asked (a wrong argument)
+
+    static ShellResult failed(std::string message, int status = 1) {
+        return {false, std::move(message), status};
+    }
+    explicit operator bool() const { return ok; }
+};
+
+struct ShellServices {
+    HidBackend& hid;
+    InputSynth& synth;
+    Launcher& launcher;
+    Clock& clock;
+    DesktopSettings* desktop = nullptr;  // none: the desktop settings are left alone
+};
+
+struct DriverStatus {
+    bool connected = false;
+    bool working = true;
+    int activationButton = 0;
+    int curConfig = 1;
+};
+
+class AppShell {
+  public:
+    // `events` may be null.
+    AppShell(ProgramPaths paths, ShellServices services, ShellEvents* events);
+    // Stops the threads and releases whatever is held (not the close sequence).
+    ~AppShell();
+    AppShell(const AppShell&) = delete;
+    AppShell& operator=(const AppShell&) = delete;
+
+    // Start-up, steps that a front end may run one by one.
+    // The settings file (a missing one reads as defaults; one that exists
+    // but cannot be read is an error and nothing is read) and the macros of
+    // the interface language (a missing macro file leaves none).
+    ShellResult loadFiles();
+    bool macroFileLoaded() const { return macroFileLoaded_; }
+    // Clears the latch, starts the input reader, then the engine.
+    void startThreads();
+    // Finds the mouse and watches for its removal. The failure says whether
+    // the mouse is missing or why it could not be opened.
+    ShellResult connect(bool needReading = true);
+    // The whole start-up of a driver: files, threads, the mouse, 5 ms, the
+    // first send step.
+    ShellResult start();
+
+    // Operations. Each runs under the store's lock from its first step to
+    // its last; the ones that end in a send step check first what they need,
+    // so that they are done whole or not at all.
+    ShellResult sendConfiguration();
+    // Configuration n becomes current; with `send`, it is also sent.
+    ShellResult selectConfiguration(int n, bool send);
+    // KEY=VALUE assignments as in config.ini, checked against the rules of a
+    // valid configuration, then sent.
+    ShellResult setValues(const std::vector<std::string>& assignments);
+    ShellResult importConfiguration(const std::filesystem::path& file, bool send);
+    ShellResult revertToLastSent();
+    // Factory configurations, factory macros, then the send step.
+    ShellResult factoryReset();
+    // The macros of the file replace the language's macros and are saved.
+    ShellResult importMacros(const std::filesystem::path& file);
+    // The engine's switch to the next configuration (1..5, then 1 again).
+    void nextConfiguration();
+
+    DriverStatus status() const;
+
+    // The close sequence: the threads stop (a playing macro ends and what it
+    // held is released), the Alt key is released eight times, the shutdown
+    // report goes out when there is a write connection, and the desktop
+    // settings go back to what they were.
+    void close();
+    // After the mouse's removal (reported through mouseRemoved()): the
+    // threads stop and what is held is released; nothing goes to the mouse.
+    void endAfterRemoval();
+    // Stops and joins the engine (ending a running macro) and the reader.
+    void stopThreads();
+
+    UiLanguage language() const { return language_; }
+    std::string text(UserText id, std::initializer_list<std::string_view> args = {}) const {
+        return userText(id, language_, args);
+    }
+    const ProgramPaths& paths() const { return paths_; }
+    ConfigurationStore& store() { return store_; }
+    MacroStore& macros() { return macros_; }
+    HidLink& link() { return link_; }
+    DriverState& driver() { return driver_; }
+    ButtonEventLatch& latch() { return latch_; }
+    ConfigurationSender& sender() { return sender_; }
+    ActionEngine& engine() { return engine_; }
+    InputReader& reader() { return reader_; }
+    HeldInputLedger& heldInput() { return input_; }
+    ShellEvents* events() { return events_; }
+
+  private:
+    // Passes the lower layers' events on, and stops a playing macro at once
+    // when the mouse goes.
+    class EventRelay : public ProgramEvents {
+      public:
+        explicit EventRelay(AppShell& shell) : shell_(shell) {}
+        void redraw() override;
+        void driverStateChanged() override;
+        void mouseRemoved() override;
+
+      private:
+        AppShell& shell_;
+    };
+
+    ShellResult sendLocked(const ConfigurationLock& held);
+    std::string problemText(const HidProblem& problem) const;
+    ShellResult checkSettingsFileWritable() const;
+    void redraw();
+
+    ProgramPaths paths_;
+    ShellServices services_;
+    ShellEvents* events_;
+    EventRelay relay_{*this};
+    UiLanguage language_ = UiLanguage::English;
+    bool macroFileLoaded_ = false;
+    ConfigurationStore store_;
+    MacroStore macros_;
+    HeldInputLedger input_;
+    HidLink link_;
+    DriverState driver_;
+    ButtonEventLatch latch_;
+    ConfigurationSender sender_;
+    InputReader reader_;
+    ActionEngine engine_;
+};
+
+}  // namespace tarvik

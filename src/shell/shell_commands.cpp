@@ -1,0 +1,182 @@
+#include "shell/shell_commands.h"
+
+#include <map>
+#include <sstream>
+
+#include "core/text.h"
+#include "storage/profile_file.h"
+
+namespace tarvik {
+
+namespace {
+
+ShellResult wrongArguments(std::string_view request) {
+    return ShellResult::failed("wrong arguments for " + std::string(request), 2);
+}
+
+// A whole decimal number as "%d" writes it, or nothing.
+std::optional<int> wholeNumber(const std::string& text) {
+    const std::int32_t value = parseWinInt(text);
+    if (text.empty() || formatInt(value) != text) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+using Words = std::vector<std::string>;
+using Handler = ShellResult (*)(AppShell&, const Words&);
+
+ShellResult send(AppShell& shell, const Words& args) {
+    return args.empty() ? shell.sendConfiguration() : wrongArguments(shell_request::kSend);
+}
+
+ShellResult select(AppShell& shell, const Words& args) {
+    const auto n = args.size() == 1 ? wholeNumber(args[0]) : std::nullopt;
+    if (!n || *n < 1 || *n > kConfigurationCount) {
+        return ShellResult::failed(
+            "configuration must be 1 to 5, not \"" + (args.empty() ? "" : args[0]) + "\"", 2);
+    }
+    return shell.selectConfiguration(*n, true);
+}
+
+ShellResult set(AppShell& shell, const Words& args) {
+    if (args.empty()) {
+        return ShellResult::failed("set needs KEY=VALUE", 2);
+    }
+    return shell.setValues(args);
+}
+
+ShellResult importConfiguration(AppShell& shell, const Words& args) {
+    if (args.size() != 1) {
+        return wrongArguments(shell_request::kImport);
+    }
+    return shell.importConfiguration(pathFromUtf8(args[0]), true);
+}
+
+ShellResult reset(AppShell& shell, const Words& args) {
+    return args.empty() ? shell.factoryReset() : wrongArguments(shell_request::kReset);
+}
+
+ShellResult importMacros(AppShell& shell, const Words& args) {
+    if (args.size() != 1) {
+        return wrongArguments(shell_request::kImportMacros);
+    }
+    return shell.importMacros(pathFromUtf8(args[0]));
+}
+
+ShellResult showWindow(AppShell& shell, const Words&) {
+    if (shell.events() && shell.events()->showWindow()) {
+        return {};
+    }
+    return ShellResult::failed(shell.text(UserText::OwnerHasNoWindow));
+}
+
+ShellResult status(AppShell& shell, const Words&) {
+    return {true, encodeStatus(shell.status()), 0};
+}
+
+const std::map<std::string, Handler, std::less<>>& handlers() {
+    static const std::map<std::string, Handler, std::less<>> table = {
+        {std::string(shell_request::kSend), send},
+        {std::string(shell_request::kSelect), select},
+        {std::string(shell_request::kSet), set},
+        {std::string(shell_request::kImport), importConfiguration},
+        {std::string(shell_request::kReset), reset},
+        {std::string(shell_request::kImportMacros), importMacros},
+        {std::string(shell_request::kShowWindow), showWindow},
+        {std::string(shell_request::kStatus), status},
+    };
+    return table;
+}
+
+}  // namespace
+
+ShellResult carryOutRequest(AppShell& shell, const std::vector<std::string>& words) {
+    if (words.empty()) {
+        return ShellResult::failed("empty request", 2);
+    }
+    const auto handler = handlers().find(words[0]);
+    if (handler == handlers().end()) {
+        return ShellResult::failed("unknown request \"" + words[0] + "\"", 2);
+    }
+    return handler->second(shell, Words(words.begin() + 1, words.end()));
+}
+
+std::optional<std::string> encodeRequest(const std::vector<std::string>& words) {
+    std::string message;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].find('\n') != std::string::npos) {
+            return std::nullopt;
+        }
+        message += (i ? "\n" : "") + words[i];
+    }
+    return message;
+}
+
+std::vector<std::string> decodeRequest(std::string_view message) {
+    std::vector<std::string> words;
+    if (message.empty()) {
+        return words;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = message.find('\n', start);
+        words.emplace_back(message.substr(start, end - start));
+        if (end == std::string_view::npos) {
+            return words;
+        }
+        start = end + 1;
+    }
+}
+
+std::string encodeReply(const ShellResult& result) {
+    return formatInt(result.ok ? 0 : (result.status == 0 ? 1 : result.status)) + "\n" +
+           result.message;
+}
+
+ShellResult decodeReply(std::string_view message) {
+    const std::size_t end = message.find('\n');
+    const std::string_view first = message.substr(0, end);
+    const std::string text(end == std::string_view::npos ? "" : message.substr(end + 1));
+    const std::int32_t status = parseWinInt(first);
+    if (first.empty() || formatInt(status) != first) {
+        return ShellResult::failed("the running driver sent a reply that makes no sense");
+    }
+    return {status == 0, text, status};
+}
+
+std::string encodeStatus(const DriverStatus& s) {
+    std::ostringstream out;
+    out << "connected=" << s.connected << " working=" << s.working
+        << " button=" << s.activationButton << " config=" << s.curConfig;
+    return out.str();
+}
+
+std::optional<DriverStatus> decodeStatus(std::string_view text) {
+    DriverStatus s;
+    std::istringstream in{std::string(text)};
+    int found = 0;
+    for (std::string field; in >> field;) {
+        const std::size_t equals = field.find('=');
+        if (equals == std::string::npos) {
+            return std::nullopt;
+        }
+        const std::string key = field.substr(0, equals);
+        const std::int32_t value = parseWinInt(field.substr(equals + 1));
+        if (key == "connected") {
+            s.connected = value != 0;
+        } else if (key == "working") {
+            s.working = value != 0;
+        } else if (key == "button") {
+            s.activationButton = value;
+        } else if (key == "config") {
+            s.curConfig = value;
+        } else {
+            continue;
+        }
+        ++found;
+    }
+    return found == 4 ? std::optional(s) : std::nullopt;
+}
+
+}  // namespace tarvik

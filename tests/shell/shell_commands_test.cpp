@@ -1,0 +1,165 @@
+#include "shell/shell_commands.h"
+
+#include "core/factory_macros.h"
+#include "storage/macro_file.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/wait_until.h"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ShellWireTest, RequestsRepliesAndStatusSurviveTheWire) {
+    const std::vector<std::string> words = {"set", "K2=32", "FIRE_TIME=100"};
+    const auto request = encodeRequest(words);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(decodeRequest(*request), words);
+    EXPECT_FALSE(encodeRequest({"import", "a\nb"})) << "a word may not hold a line break";
+    EXPECT_TRUE(decodeRequest("").empty());
+
+    const ShellResult refused = decodeReply(encodeReply(ShellResult::failed("no\nway", 2)));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.message, "no\nway");
+    EXPECT_TRUE(decodeReply(encodeReply({})));
+    EXPECT_FALSE(decodeReply("garbage")) << "a reply that makes no sense is a failure";
+
+    const DriverStatus status{true, false, 6, 3};
+    const auto back = decodeStatus(encodeStatus(status));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->working, false);
+    EXPECT_EQ(back->activationButton, 6);
+    EXPECT_EQ(back->curConfig, 3);
+    EXPECT_FALSE(decodeStatus("working=1"));
+}
+
+class ShellCommandsTest : public EngineFixture {
+  protected:
+    void SetUp() override {
+        IniDocument doc;
+        writeUiLanguage(doc, UiLanguage::English);
+        ASSERT_TRUE(saveIniFile(store.settingsFile(), doc));
+        ASSERT_TRUE(session.loadFiles());
+        ASSERT_TRUE(session.connect());
+    }
+    ShellResult request(std::vector<std::string> words) {
+        return carryOutRequest(session, words);
+    }
+    std::optional<std::string> bytesOf(const fs::path& file) const { return readFileBytes(file); }
+};
+
+TEST_F(ShellCommandsTest, WrongRequestsAreRefusedAndChangeNothing) {
+    const DeviceSettings before = store.state().settings;
+    const auto fileBefore = bytesOf(store.settingsFile());
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {},
+             {"format-disk"},
+             {"select", "6"},
+             {"select", "02"},
+             {"set"},
+             {"set", "K2=7"},        // no popup assigns 7
+             {"set", "K1=2"},        // no button would keep the left click
+             {"set", "NOPE=1"},
+             {"send", "extra"},
+             {"import"},
+         }) {
+        const ShellResult result = request(words);
+        EXPECT_FALSE(result) << (words.empty() ? "(empty)" : words[0]);
+        EXPECT_EQ(result.status, 2) << result.message;
+    }
+    EXPECT_EQ(store.state().settings, before);
+    EXPECT_TRUE(mouse.featureReports().empty());
+    EXPECT_EQ(bytesOf(store.settingsFile()), fileBefore);
+}
+
+TEST_F(ShellCommandsTest, SetChangesWhatTheRunningDriverDoes) {
+    session.startThreads();
+    ASSERT_TRUE(request({"set", "K2=31"}));
+    mouse.release();  // activation for button 2
+    ASSERT_TRUE(waitUntil([&] { return session.driver().driverWorking.load(); }));
+    mouse.press(2);
+    ASSERT_TRUE(synth.waitForEvents(4, std::chrono::milliseconds(5000)));
+    EXPECT_EQ(synth.descriptions()[1], "key 67 down scan 0x2e") << "Ctrl+C";
+
+    ASSERT_TRUE(request({"set", "K2=32"}));  // Paste, while the driver runs
+    mouse.release();
+    ASSERT_TRUE(waitUntil([&] { return session.driver().driverWorking.load(); }));
+    synth.clear();
+    mouse.press(2);
+    ASSERT_TRUE(synth.waitForEvents(4, std::chrono::milliseconds(5000)));
+    EXPECT_EQ(synth.descriptions()[1], "key 86 down scan 0x2f") << "Ctrl+V";
+    EXPECT_EQ(settingsOnDisk().readInt("Config1", "K2", 5), 32);
+}
+
+TEST_F(ShellCommandsTest, AFactoryResetIsDoneWholeOrNotAtAll) {
+    // A configuration of the user's, and their macros.
+    ASSERT_TRUE(request({"set", "FIRE_TIME=200"}));
+    MacroStore own;
+    own.loadFrom(std::vector<MacroRecord>{makeMacro({"mine", {}})});
+    const fs::path macroFile = session.paths().macroFile(session.language());
+    ASSERT_TRUE(saveMacroFile(own, macroFile));
+    const auto settingsBefore = bytesOf(store.settingsFile());
+    const auto macrosBefore = bytesOf(macroFile);
+    mouse.clearFeatureReports();
+
+    // No factory macros: refused before anything changes.
+    ShellResult result = request({"reset"});
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.message.find("defMacro.dat"), std::string::npos) << result.message;
+    EXPECT_EQ(bytesOf(store.settingsFile()), settingsBefore);
+    EXPECT_EQ(bytesOf(macroFile), macrosBefore);
+    EXPECT_EQ(store.state().settings.fireTime, 200);
+    EXPECT_TRUE(mouse.featureReports().empty());
+
+    // A read-only macro file: the same.
+    const fs::path factoryFile = session.paths().factoryMacroFile(session.language());
+    fs::create_directories(factoryFile.parent_path());
+    ASSERT_TRUE(saveMacroFile(own, factoryFile));
+    fs::permissions(macroFile, fs::perms::owner_write | fs::perms::group_write |
+                                   fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_FALSE(request({"reset"}));
+    EXPECT_EQ(bytesOf(store.settingsFile()), settingsBefore);
+    EXPECT_TRUE(mouse.featureReports().empty());
+
+    // With all it needs, the whole reset: configurations, macros, send step.
+    fs::permissions(macroFile, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(request({"reset"}));
+    EXPECT_EQ(store.state().settings.fireTime, 50);
+    EXPECT_EQ(settingsOnDisk().readInt("Config1", "FIRE_TIME", 5), 50);
+    EXPECT_EQ(bytesOf(macroFile), bytesOf(factoryFile));
+    EXPECT_EQ(mouse.featureReports().size(), 11u);
+}
+
+TEST_F(ShellCommandsTest, AReadOnlySettingsFileIsNeverReplacedNorSent) {
+    ASSERT_TRUE(request({"send"}));
+    const auto before = bytesOf(store.settingsFile());
+    fs::permissions(store.settingsFile(), fs::perms::owner_read);
+    mouse.clearFeatureReports();
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"send"}, {"select", "2"}, {"set", "K2=32"}}) {
+        const ShellResult result = request(words);
+        EXPECT_FALSE(result) << words[0];
+        EXPECT_NE(result.message.find("read-only"), std::string::npos) << result.message;
+    }
+    EXPECT_EQ(bytesOf(store.settingsFile()), before);
+    EXPECT_TRUE(mouse.featureReports().empty());
+    fs::permissions(store.settingsFile(), fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST(ShellFilesTest, AnUnreadableSettingsFileIsAnErrorNotAMissingOne) {
+    TempFolder folder;
+    fs::create_directories(folder.path() / "config.ini");  // there, but no file to read
+    VirtualMouse mouse;
+    ManualClock clock;
+    RecordingInputSynth synth;
+    RecordingLauncher launcher;
+    AppShell shell(ProgramPaths{folder.path()}, {mouse, synth, launcher, clock, nullptr}, nullptr);
+    const ShellResult loaded = shell.loadFiles();
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(loaded.message.find("cannot read"), std::string::npos) << loaded.message;
+}
+
+}  // namespace
+}  // namespace tarvik
