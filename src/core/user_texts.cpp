@@ -18,6 +18,7 @@ constexpr auto kTexts = std::to_array<Entry>({
     {UserText::NoMouse, "Please plug-in【TARVIK】USB Mouse", "请插入【TARVIK】USB鼠标"},
     // The same words in both languages, as the program has always shown them.
     {UserText::ConfigFileMissing, "找不到配置文件", "找不到配置文件"},
+    {UserText::MalformedLayoutValue, "加载ini错误！", "加载ini错误！"},
     {UserText::DriverWorking, "driver working", "驱动工作中"},
     {UserText::ClickButtonToStart, "click button %1 to start", "请单击按键%1启动驱动"},
     {UserText::OwnerAlreadyRuns,

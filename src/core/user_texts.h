@@ -15,6 +15,7 @@ enum class UserText {
     WindowTitle,
     NoMouse,
     ConfigFileMissing,  // a layout or macro file the program needs is missing
+    MalformedLayoutValue,
     // The driver's state, as the status line and `tarvikctl run` say it.
     DriverWorking,
     ClickButtonToStart,  // %1: the button

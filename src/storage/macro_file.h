@@ -17,10 +17,6 @@ namespace tarvik {
 
 inline constexpr std::string_view kMacroSection = "Macros";
 inline constexpr std::string_view kMacroCountKey = "macroNum";
-// What the user is told when a macro file to load does not exist (the same
-// text in both interface languages).
-inline constexpr std::string_view kMacroFileMissingMessage = "找不到配置文件";
-
 enum class MacroFileStatus {
     Loaded,
     Missing,     // no such file: the store is now empty

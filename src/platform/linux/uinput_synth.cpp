@@ -31,6 +31,9 @@ unsigned int buttonCode(MouseButton button) {
 class UinputSynth final : public InputSynth {
   public:
     UinputSynth(int fd, libevdev_uinput* device) : fd_(fd), device_(device) {}
+    // Destroying the device makes the kernel release every key and button
+    // still down on it, even when the process dies; the program releases
+    // them itself first (HeldInputLedger), as XTest has no such safety net.
     ~UinputSynth() override {
         libevdev_uinput_destroy(device_);
         ::close(fd_);

@@ -1,5 +1,7 @@
 #include "ui/skin/skin_layout.h"
 
+#include "core/user_texts.h"
+
 #include <optional>
 
 #include "core/text.h"
@@ -19,7 +21,7 @@ std::optional<IniDocument> openLayoutFile(const std::filesystem::path& skinsFold
                                           UiLanguage language, SkinMessageSink& messages) {
     auto document = loadIniFile(layoutFilePath(skinsFolder, file, language));
     if (!document) {
-        messages.showSkinMessage(kLayoutFileMissingMessage);
+        messages.showSkinMessage(userText(UserText::ConfigFileMissing, language));
     }
     return document;
 }
@@ -76,7 +78,7 @@ LayoutFields ReadLayoutValue(const IniDocument& file, std::string_view section,
     // comma, field 6 (further commas included) after six.
     fields[field] = value.substr(start);
     if (field == 6 && value.find(',', start) != std::string::npos) {
-        messages.showSkinMessage(kMalformedLayoutValueMessage);
+        messages.showSkinMessage(userText(UserText::MalformedLayoutValue, UiLanguage::Chinese));
     }
     return fields;
 }

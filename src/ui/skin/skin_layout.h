@@ -79,9 +79,6 @@ class SkinMessageSink {
     virtual void showSkinMessage(std::string_view text) = 0;
 };
 
-// Shown in Chinese whatever the interface language.
-inline constexpr std::string_view kLayoutFileMissingMessage = "找不到配置文件";
-inline constexpr std::string_view kMalformedLayoutValueMessage = "加载ini错误！";
 
 // Profile reads of layout values use a buffer of this many UTF-16 units.
 inline constexpr std::size_t kLayoutValueBufferSize = 260;
