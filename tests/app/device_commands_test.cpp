@@ -16,6 +16,7 @@
 #include "storage/macro_file.h"
 #include "storage/profile_file.h"
 #include "storage/settings_file.h"
+#include "tests/platform/owner_test_support.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
@@ -475,6 +476,67 @@ TEST_F(RunCommandTest, EndsAtOnceWhenTheMouseIsRemoved) {
     EXPECT_NE(errors.find("the mouse was removed"), std::string::npos);
     EXPECT_TRUE(mouse.featureReports().empty()) << "no shutdown report";
     EXPECT_TRUE(synth.events().empty()) << "no close sequence";
+}
+
+// With the owner channel of the platform (in a folder of the test's own on
+// Linux): one driver per mouse, and the commands that change the
+// configuration are carried out by it.
+TEST_F(RunCommandTest, TheRunningDriverOwnsTheMouse) {
+    OwnerChannelFixture owners;
+    devices.ownerChannel = [&] {
+#ifdef _WIN32
+        return makePipeOwnerChannel();
+#else
+        return makeUnixOwnerChannel(owners.folder());
+#endif
+    };
+    // A virtual mouse of the test's own address: the owner's name comes from it.
+    const std::string address = pathToUtf8(folder.path() / "mouse.sock");
+    devices.virtualMouse = [this](const std::string&, std::string&) {
+        return std::unique_ptr<HidBackend>(std::make_unique<BorrowedBackend>(mouse));
+    };
+    const auto onMouse = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--virtual-mouse", address});
+        return run(args);
+    };
+    thread = std::thread([&] {
+        std::ostream out(&output);
+        std::ostringstream err;
+        status =
+            runTarvikctl({"--virtual-mouse", address, "run"}, folder.path(), out, err, devices);
+        errors = err.str();
+    });
+    ASSERT_TRUE(printed("click button 6 to start\n"));
+    mouse.release();
+    ASSERT_TRUE(printed("click button 6 to start\ndriver working\n"));
+
+    const Result second = onMouse({"run"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("already runs"), std::string::npos) << second.err;
+
+    // The status, from the driver; the owner may have started just now.
+    Result status;
+    ASSERT_TRUE(waitUntil([&] {
+        status = onMouse({"status"});
+        return status.out.find("a driver runs") != std::string::npos;
+    })) << status.out
+        << status.err;
+    EXPECT_EQ(status.out,
+              "a driver runs for this mouse\ndriver working\ncurrent configuration: 1\n");
+
+    // The driver itself sends the change, and waits for button 2 now.
+    mouse.clearFeatureReports();
+    const Result set = onMouse({"set", "K2=32"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_TRUE(printed("click button 6 to start\ndriver working\nclick button 2 to start\n"));
+    EXPECT_EQ(reports()[1], "07 10 02 1F 00 00 00 00 00");
+    const Result refused = onMouse({"set", "K2=7"});
+    EXPECT_EQ(refused.status, 2) << "the driver's refusal reaches the command";
+
+    stop.request();
+    EXPECT_EQ(finish(), 0) << errors;
+    const Result after = onMouse({"status"});
+    EXPECT_EQ(after.out, "no driver runs for this mouse\ncurrent configuration: 1\n");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(ProfileFile, AWritableFileWhereNoTemporaryFileCanBeMadeIsWrittenInPlace) {
     // longer name (the temporary file's) can be made beside it, not even by
     // root.
     const fs::path path = folder.path() / std::string(250, 'n');
-    ASSERT_TRUE(std::ofstream(path) << "[Init]\r\nCurConfig=2\r\n");
+    ASSERT_TRUE(std::ofstream(path, std::ios::binary) << "[Init]\r\nCurConfig=2\r\n");
     if (canCreate(folder.path() / (std::string(250, 'n') + ".tmp-0123456789ab"))) {
         GTEST_SKIP() << "this file system takes names longer than 255 bytes";
     }
