@@ -2,7 +2,10 @@
 # Sets up the machine, then builds and runs every test in three builds: Linux,
 # Linux with AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows
 # cross build with its tests under Wine; then the threaded device and engine
-# tests under ThreadSanitizer. Stops at the first failure.
+# tests under ThreadSanitizer. Then it builds the benchmarks (and runs the
+# quick ones briefly, to show they still run) and the fuzz targets, and
+# smoke-runs each fuzz target on its seeds and the shipped files plus a few
+# seconds of fuzzing. Stops at the first failure.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/.."
 
@@ -21,12 +24,32 @@ for preset in default asan windows; do
     ctest --preset "$preset" -j2
 done
 
-# The threads of the device link and the engine under ThreadSanitizer.
+# The threads of the device link, the engine and the shell under ThreadSanitizer.
 section "tsan: configure"
 cmake --preset tsan
 section "tsan: build"
-cmake --build --preset tsan -j2 --target device_tests engine_tests engine_stress_tests
+cmake --build --preset tsan -j2 --target device_tests engine_tests engine_stress_tests shell_tests
 section "tsan: test"
-ctest --preset tsan -j2 -R '^(engine_stress|InputReader|HidLink|ConfigurationSender|ActionEngine|MacroPlayer|DriverSession)'
+ctest --preset tsan -j2 -R '^(engine_stress|InputReader|HidLink|ConfigurationSender|ActionEngine|MacroPlayer|HeldInput|AppShell|ShellCommands)'
+
+# The benchmarks are built, not measured: the quick ones run for a moment to
+# show they still work. engine_bench is left out, as it measures idle wake-ups
+# over fixed ten-second spans.
+section "bench: configure"
+cmake --preset bench
+section "bench: build"
+cmake --build --preset bench -j2 --target benchmarks
+section "bench: quick run"
+for bench in configuration_bench macro_file_bench window_shape_bench; do
+    build/bench/bin/$bench --benchmark_min_time=0.01
+done
+
+# Each fuzz target on its seeds, then ten seconds of fuzzing (fuzz/smoke-run.sh).
+section "fuzz: configure"
+cmake --preset fuzz
+section "fuzz: build"
+cmake --build --preset fuzz -j2 --target fuzzers
+section "fuzz: smoke run"
+ctest --preset fuzz -j2 -L fuzz
 
 section "All tests passed"
