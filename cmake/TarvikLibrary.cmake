@@ -31,11 +31,6 @@ include_guard(GLOBAL)
 
 set(TARVIK_INCLUDE_STAGING_DIR ${CMAKE_BINARY_DIR}/include)
 
-# Only the links written by this configure run stay: a header dropped from a
-# list, or a folder moved, is no longer visible. The staging folders hold
-# nothing but links, and REMOVE_RECURSE removes a link, not what it points to.
-file(REMOVE_RECURSE ${TARVIK_INCLUDE_STAGING_DIR})
-
 function(tarvik_library_headers name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "HEADERS")
     if(NOT arg_FOLDER)
@@ -45,6 +40,15 @@ function(tarvik_library_headers name)
     set(stage ${TARVIK_INCLUDE_STAGING_DIR}/${name})
     if(NOT IS_DIRECTORY ${source})
         message(FATAL_ERROR "tarvik_library_headers(${name}): no folder src/${arg_FOLDER}")
+    endif()
+    # A library's links are made afresh by each configure run, so a header
+    # dropped from a list, or a folder moved, is no longer visible. The staging
+    # folder holds nothing but links, and REMOVE_RECURSE removes a link, not
+    # what it points to.
+    get_property(staged GLOBAL PROPERTY TARVIK_STAGED_LIBRARIES)
+    if(NOT name IN_LIST staged)
+        file(REMOVE_RECURSE ${stage})
+        set_property(GLOBAL APPEND PROPERTY TARVIK_STAGED_LIBRARIES ${name})
     endif()
     if(arg_HEADERS)
         set(links)
