@@ -244,6 +244,14 @@ ShellResult AppShell::importConfiguration(const std::filesystem::path& file, boo
     return result;
 }
 
+ShellResult AppShell::exportConfiguration(const std::filesystem::path& file) {
+    auto held = store_.lock();
+    if (!store_.exportTo(file)) {
+        return ShellResult::failed(text(UserText::CannotWriteFile, {pathToUtf8(file)}));
+    }
+    return {};
+}
+
 ShellResult AppShell::revertToLastSent() {
     ShellResult result;
     {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/macro_store.h"
+#include "core/operation_result.h"
 #include "core/program_events.h"
 #include "core/user_texts.h"
 #include "device/button_event_latch.h"
@@ -32,6 +33,7 @@
 #include "platform/launcher.h"
 #include "storage/configuration_store.h"
 #include "storage/settings_file.h"
+#include "ui/program_operations.h"
 
 namespace tarvik {
 
@@ -44,18 +46,7 @@ class ShellEvents : public ProgramEvents {
     virtual bool showWindow() { return false; }
 };
 
-// The outcome of one operation: done, or why not, in the interface
-// language, with the exit status a command-line tool returns for it.
-struct ShellResult {
-    bool ok = true;
-    std::string message;
-    int status = 0;  // 0 done, 1 failed, 2 refused as asked (a wrong argument)
-
-    static ShellResult failed(std::string message, int status = 1) {
-        return {false, std::move(message), status};
-    }
-    explicit operator bool() const { return ok; }
-};
+using ShellResult = OperationResult;
 
 struct ShellServices {
     HidBackend& hid;
@@ -72,7 +63,7 @@ struct DriverStatus {
     int curConfig = 1;
 };
 
-class AppShell {
+class AppShell : public ProgramOperations {
   public:
     // `events` may be null.
     AppShell(ProgramPaths paths, ShellServices services, ShellEvents* events);
@@ -99,18 +90,20 @@ class AppShell {
     // Operations. Each runs under the store's lock from its first step to
     // its last; the ones that end in a send step check first what they need,
     // so that they are done whole or not at all.
-    ShellResult sendConfiguration();
+    ShellResult sendConfiguration() override;
     // Configuration n becomes current; with `send`, it is also sent.
-    ShellResult selectConfiguration(int n, bool send);
+    ShellResult selectConfiguration(int n, bool send) override;
     // KEY=VALUE assignments as in config.ini, checked against the rules of a
     // valid configuration, then sent.
     ShellResult setValues(const std::vector<std::string>& assignments);
-    ShellResult importConfiguration(const std::filesystem::path& file, bool send);
-    ShellResult revertToLastSent();
+    ShellResult importConfiguration(const std::filesystem::path& file, bool send) override;
+    // The configuration as shown, into the file's "Config7".
+    ShellResult exportConfiguration(const std::filesystem::path& file) override;
+    ShellResult revertToLastSent() override;
     // Factory configurations, factory macros, then the send step.
-    ShellResult factoryReset();
+    ShellResult factoryReset() override;
     // The macros of the file replace the language's macros and are saved.
-    ShellResult importMacros(const std::filesystem::path& file);
+    ShellResult importMacros(const std::filesystem::path& file) override;
     // The engine's switch to the next configuration (1..5, then 1 again).
     void nextConfiguration();
 
@@ -127,13 +120,14 @@ class AppShell {
     // Stops and joins the engine (ending a running macro) and the reader.
     void stopThreads();
 
-    UiLanguage language() const { return language_; }
+    UiLanguage language() const override { return language_; }
     std::string text(UserText id, std::initializer_list<std::string_view> args = {}) const {
         return userText(id, language_, args);
     }
-    const ProgramPaths& paths() const { return paths_; }
-    ConfigurationStore& store() { return store_; }
-    MacroStore& macros() { return macros_; }
+    const ProgramPaths& paths() const override { return paths_; }
+    ConfigurationStore& store() override { return store_; }
+    MacroStore& macros() override { return macros_; }
+    const DriverState& driverState() const override { return driver_; }
     HidLink& link() { return link_; }
     DriverState& driver() { return driver_; }
     ButtonEventLatch& latch() { return latch_; }

@@ -16,9 +16,9 @@ namespace tarvik {
 
 namespace shell_request {
 inline constexpr std::string_view kSend = "send";
-inline constexpr std::string_view kSelect = "select";          // N
-inline constexpr std::string_view kSet = "set";                // KEY=VALUE ...
-inline constexpr std::string_view kImport = "import";          // absolute FILE
+inline constexpr std::string_view kSelect = "select";  // N
+inline constexpr std::string_view kSet = "set";        // KEY=VALUE ...
+inline constexpr std::string_view kImport = "import";  // absolute FILE
 inline constexpr std::string_view kReset = "reset";
 inline constexpr std::string_view kImportMacros = "macros-import";  // absolute FILE
 inline constexpr std::string_view kShowWindow = "show-window";

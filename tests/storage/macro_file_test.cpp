@@ -71,7 +71,7 @@ TEST_F(MacroFileTest, AMissingFileEmptiesTheStoreAndWritesNothing) {
 TEST_F(MacroFileTest, AFileWithoutMacrosLeavesTheStoreAsItWas) {
     const std::vector<MacroRecord> two = {goMacro(), namedMacro("B", 1)};
     std::string image = "\xFF\xD8\xFF\xE0";
-    image += std::string("\0\x10JFIF\0", 9) + "\n[\x01\x02=\xC3";
+    image += std::string("\0\x10JFIF\0", 7) + "\n[\x01\x02=\xC3";
     std::string random;
     for (int i = 0; i < 512; ++i) {
         random += static_cast<char>((i * 73 + 11) % 256);

@@ -1,0 +1,51 @@
+// What painting draws with: blocks copied from decoded skin images, and text
+// in the interface language's font. The Qt front end draws with QPainter on a
+// QImage, the Windows one with GDI on a memory DC, the tests into a recording
+// canvas.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/image_decoder.h"
+
+namespace tarvik {
+
+struct TextColour {
+    std::uint8_t red = 255, green = 255, blue = 255;
+    bool operator==(const TextColour&) const = default;
+};
+
+struct TextSize {
+    std::int32_t width = 0, height = 0;
+    bool operator==(const TextSize&) const = default;
+};
+
+// A rectangle of the window, x <= px < x + width, y <= py < y + height.
+struct CanvasRect {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const CanvasRect&) const = default;
+};
+
+// The two text fonts: English (15 px monospace: Consolas where present, else
+// DejaVu Sans Mono) and Chinese (12 px CJK: SimSun where present, else
+// WenQuanYi Zen Hei).
+enum class TextFont { English, Chinese };
+
+class Canvas {
+  public:
+    virtual ~Canvas() = default;
+    // Copies the block `rect` of `image` onto the canvas at the same place.
+    // The parts outside the image or the canvas are left out; an empty image
+    // draws nothing.
+    virtual void copyBlock(const DecodedImage& image, const CanvasRect& rect) = 0;
+    virtual void setFont(TextFont font) = 0;
+    // The size of the text in the current font.
+    virtual TextSize measureText(std::string_view utf8) = 0;
+    // Draws the text with its top-left corner at x, y on a transparent
+    // background, cut to `clip`: nothing is drawn outside it.
+    virtual void drawText(std::int32_t x, std::int32_t y, std::string_view utf8, TextColour colour,
+                          const CanvasRect& clip) = 0;
+};
+
+}  // namespace tarvik

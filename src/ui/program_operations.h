@@ -1,0 +1,40 @@
+// What the window asks of the program's owner: the operations on the
+// configuration, each done whole or not at all (the shell carries them out),
+// and the state the window shows. The window reads the state under the
+// store's lock; it changes the record in memory itself (the DPI and colour
+// controls) and leaves every multi-step operation to these calls.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/macro_store.h"
+#include "core/operation_result.h"
+#include "core/ui_language.h"
+#include "device/driver_state.h"
+#include "storage/configuration_store.h"
+#include "storage/settings_file.h"
+
+namespace tarvik {
+
+class ProgramOperations {
+  public:
+    virtual ~ProgramOperations() = default;
+
+    virtual OperationResult sendConfiguration() = 0;
+    // Configuration n (1..5) becomes current; with `send`, it is also sent.
+    virtual OperationResult selectConfiguration(int n, bool send) = 0;
+    virtual OperationResult revertToLastSent() = 0;
+    virtual OperationResult factoryReset() = 0;
+    virtual OperationResult importConfiguration(const std::filesystem::path& file, bool send) = 0;
+    virtual OperationResult exportConfiguration(const std::filesystem::path& file) = 0;
+    virtual OperationResult importMacros(const std::filesystem::path& file) = 0;
+
+    virtual ConfigurationStore& store() = 0;
+    virtual MacroStore& macros() = 0;
+    virtual const DriverState& driverState() const = 0;
+    virtual UiLanguage language() const = 0;
+    virtual const ProgramPaths& paths() const = 0;
+};
+
+}  // namespace tarvik

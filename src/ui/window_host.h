@@ -1,0 +1,58 @@
+// What the window's behaviour asks of the front end that shows it. The
+// behaviour (ui/) decides; the host (app/qt, app/win32, or a test's fake)
+// carries out.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+struct FileDialogRequest {
+    enum class Mode { Open, Save };
+    Mode mode = Mode::Open;
+    std::string filterName;         // "All Files(*.ini)"
+    std::string pattern;            // "*.ini"
+    std::string defaultExtension;   // "ini" (save), empty for none
+    std::filesystem::path folder;   // where the dialog starts
+    bool confirmOverwrite = false;  // save: ask before an existing file is replaced
+};
+
+class WindowHost {
+  public:
+    virtual ~WindowHost() = default;
+
+    // Paints the whole window soon, once (requests before the paint merge).
+    virtual void repaint() = 0;
+    // The system moves the window with the pointer from here on, until the
+    // button is released (the release may never reach the window).
+    virtual void startDrag() = 0;
+    virtual void minimise() = 0;
+    // Hides the window to the tray icon. False when no tray icon can be
+    // shown (no tray host): the window then stays where it is.
+    virtual bool hideToTray() = 0;
+    // Shows the window again (from the tray or minimised) and raises it.
+    virtual void showWindow() = 0;
+    // A modal message box with an OK button, owned by the window.
+    virtual void showMessage(std::string_view text) = 0;
+    // Closes the window; the program ends once the close sequence has run.
+    virtual void closeWindow() = 0;
+    virtual void setTitle(std::string_view title) = 0;
+    // The window's top-left corner on the screen.
+    virtual std::pair<std::int32_t, std::int32_t> windowOrigin() const = 0;
+    // A file chosen in the platform's dialog, or nothing when cancelled.
+    virtual std::optional<std::filesystem::path> chooseFile(const FileDialogRequest& request) = 0;
+
+    // A callback on the window's thread once, after `delay`. Returns an id
+    // for cancelTimer; a cancelled or fired timer's id is not reused soon.
+    using TimerId = std::uint64_t;
+    virtual TimerId startTimer(std::chrono::milliseconds delay, std::function<void()> callback) = 0;
+    virtual void cancelTimer(TimerId id) = 0;
+};
+
+}  // namespace tarvik
