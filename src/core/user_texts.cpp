@@ -21,6 +21,11 @@ constexpr auto kTexts = std::to_array<Entry>({
     {UserText::MalformedLayoutValue, "加载ini错误！", "加载ini错误！"},
     {UserText::DriverWorking, "driver working", "驱动工作中"},
     {UserText::ClickButtonToStart, "click button %1 to start", "请单击按键%1启动驱动"},
+    {UserText::StatusDriverWorking, "OK,driver is working...", "驱动运行中..."},
+    {UserText::StatusClickButtonToStart, "Configuration done,click key [%1] to start driver",
+     "配置完成，请点击鼠标第[%1]键运行驱动"},
+    {UserText::RecordMacro, "Record", "录制"},
+    {UserText::StopRecording, "Stop", "停止"},
     {UserText::OwnerAlreadyRuns,
      "a driver already runs for this mouse; its settings are changed with tarvikctl set, select, "
      "import, reset and send",

@@ -19,6 +19,11 @@ enum class UserText {
     // The driver's state, as the status line and `tarvikctl run` say it.
     DriverWorking,
     ClickButtonToStart,  // %1: the button
+    // The main window's status line and the record button of the advanced page.
+    StatusDriverWorking,
+    StatusClickButtonToStart,  // %1: the button, or a space while the number blinks off
+    RecordMacro,
+    StopRecording,
     // The one owner of a mouse.
     OwnerAlreadyRuns,
     OwnerNotAnswering,  // %1: why

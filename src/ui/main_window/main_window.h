@@ -5,6 +5,7 @@
 // it asks of them through the WindowHost.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "platform/image_decoder.h"
 #include "platform/launcher.h"
 #include "ui/canvas.h"
+#include "ui/main_window/main_window_state.h"
+#include "ui/main_window/skin_image_cache.h"
 #include "ui/program_operations.h"
 #include "ui/skin/skin_layout.h"
 #include "ui/skin/window_shape.h"
@@ -26,8 +29,8 @@ class MainWindow {
         ProgramOperations& program;
         const ImageDecoder& decoder;
         WindowHost& host;
-        Launcher& launcher;        // the web-site entry
-        std::string webAddress;    // the maker's site
+        Launcher& launcher;      // the web-site entry
+        std::string webAddress;  // the maker's site
     };
 
     explicit MainWindow(Services services);
@@ -58,6 +61,70 @@ class MainWindow {
     // From the program's owner, on the window thread.
     void driverStateChanged();
     void redraw();
+
+    // What the window shows, for the front ends and the tests.
+    const MainWindowState& state() const { return state_; }
+    const SkinLayouts& layouts() const { return layouts_; }
+    // Whether the waiting prompt shows the button number (it blinks).
+    bool activationPromptVisible() const { return promptVisible_; }
+    ColourPreview colourPreview() const { return preview_; }
+    // The recorder's counts of key-down and key-up events, shown on the
+    // advanced page; the macro editor keeps them up to date.
+    void setRecorderCounts(std::int32_t downCount, std::int32_t upCount);
+
+  private:
+    struct Looks;  // the three images of the page being painted
+    struct Shown;  // the settings and state one paint shows
+
+    void updateHover(std::int32_t x, std::int32_t y);
+    void pressOnMainPage(std::int32_t x, std::int32_t y);
+    void pressOnAdvancedPage(std::int32_t x, std::int32_t y);
+    void pressOnColourPage();
+    void startDrag();
+    void openPage(Page page);
+    template <typename Change>
+    void changeSettings(Change change);
+
+    void revertAndHide();
+    void hideToTray();
+    void importConfiguration();
+    void exportConfiguration();
+    void report(const OperationResult& result);
+
+    Shown readShown() const;
+    void paintPageHover(Canvas& canvas, const Looks& looks);
+    void paintMainSettings(Canvas& canvas, const Looks& looks, const Shown& shown);
+    void paintAdvancedSettings(Canvas& canvas, const Looks& looks, const Shown& shown);
+    void paintColourSettings(Canvas& canvas, const Looks& looks, const Shown& shown);
+    void paintFrame(Canvas& canvas, const Looks& looks, const Shown& shown);
+    void paintTexts(Canvas& canvas, const Shown& shown);
+    const DecodedImage& knobImage(int level, const SkinEntry& knob);
+
+    void startBlink();
+    void blinkTick();
+    void startColourPreview();
+    void colourPreviewTick();
+
+    Services services_;
+    SkinLayouts layouts_;
+    WindowShape shape_;
+    SkinImageCache images_;
+    MainWindowState state_;
+    bool promptVisible_ = false;
+    std::optional<WindowHost::TimerId> blinkTimer_;
+    ColourPreview preview_;
+    std::optional<WindowHost::TimerId> previewTimer_;
+    std::int32_t previewLevelSeen_ = 0;
+    std::int32_t downCount_ = 0;
+    std::int32_t upCount_ = 0;
+    // The knob of each level's slider, placed at its mark: the slider image
+    // can only be copied to the place it is taken from.
+    struct PlacedKnob {
+        SkinEntry at;
+        std::uint64_t builtAtLoad = ~std::uint64_t{0};  // the image cache's load count then
+        DecodedImage image;
+    };
+    std::array<PlacedKnob, kDpiLevelCount> knobs_;
 };
 
 }  // namespace tarvik

@@ -1,0 +1,780 @@
+#include "ui/main_window/main_window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+#include <utility>
+
+#include "core/user_texts.h"
+#include "ui/main_window/setting_controls.h"
+#include "ui/skin/skin_files.h"
+#include "ui/skin/skin_roles.h"
+
+namespace tarvik {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kBlinkPeriod = 500ms;
+constexpr auto kPreviewFastStep = 800ms;    // LED mode 1
+constexpr auto kPreviewSlowStep = 1200ms;   // LED mode 0
+constexpr auto kPreviewLevelHold = 2000ms;  // a new DPI level shown lit before the cycle goes on
+
+constexpr TextColour kWhite{255, 255, 255};
+constexpr TextColour kYellow{255, 255, 0};
+constexpr TextColour kGreen{0, 255, 0};
+constexpr TextColour kRed{255, 0, 0};
+constexpr TextColour kGrey{128, 128, 128};
+
+struct PageInfo {
+    std::string_view normal, over, down;
+    std::int32_t tab;
+    int textSlots;
+};
+
+constexpr PageInfo pageInfo(Page page) {
+    switch (page) {
+        case Page::Advanced:
+            return {skin_file::kAdvancedNormal, skin_file::kAdvancedOver, skin_file::kAdvancedDown,
+                    main_entry::kAdvancedTab, 66};
+        case Page::Colour:
+            return {skin_file::kColourNormal, skin_file::kColourOver, skin_file::kColourDown,
+                    main_entry::kColourTab, 33};
+        case Page::Main:
+            break;
+    }
+    return {skin_file::kMainNormal, skin_file::kMainOver, skin_file::kMainDown,
+            main_entry::kMainTab, main_entry::kLastTextSlot + 1};
+}
+
+template <std::size_t N>
+std::int32_t HitTest(std::int32_t x, std::int32_t y, const SkinLayout<N>& layout,
+                     std::int32_t lastIndex) {
+    const auto last = std::min<std::int32_t>(lastIndex, static_cast<std::int32_t>(N) - 1);
+    for (std::int32_t i = 0; i <= last; ++i) {
+        if (layout[static_cast<std::size_t>(i)].contains(x, y)) {
+            return i;
+        }
+    }
+    return NoEntry;
+}
+
+CanvasRect rectOf(const SkinEntry& entry) {
+    return {entry.x, entry.y, entry.width, entry.height};
+}
+
+void copyEntry(Canvas& canvas, const DecodedImage& image, const SkinEntry& entry) {
+    if (entry.width > 0 && entry.height > 0) {
+        canvas.copyBlock(image, rectOf(entry));
+    }
+}
+
+template <std::size_t N>
+const SkinEntry* entryAt(const SkinLayout<N>& layout, std::int32_t index) {
+    return index >= 0 && static_cast<std::size_t>(index) < N
+               ? &layout[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
+bool inRange(std::int32_t value, std::int32_t first, std::int32_t last) {
+    return value >= first && value <= last;
+}
+
+}  // namespace
+
+struct MainWindow::Looks {
+    const DecodedImage& normal;
+    const DecodedImage& over;
+    const DecodedImage& down;
+};
+
+struct MainWindow::Shown {
+    DeviceState device;
+    int curConfig = 1;
+    UiLanguage language = UiLanguage::English;
+    bool recording = false;
+    bool currentMacroRepeats = false;
+    bool driverWorking = true;
+    std::int32_t activationButton = 0;
+};
+
+MainWindow::MainWindow(Services services)
+    : services_(std::move(services)),
+      images_(services_.decoder, services_.program.paths().skinsFolder()) {}
+
+MainWindow::~MainWindow() {
+    if (blinkTimer_) {
+        services_.host.cancelTimer(*blinkTimer_);
+    }
+    if (previewTimer_) {
+        services_.host.cancelTimer(*previewTimer_);
+    }
+}
+
+// ---------------------------------------------------------------- start-up
+
+bool MainWindow::loadSkin() {
+    struct HostMessages : SkinMessageSink {
+        WindowHost& host;
+        explicit HostMessages(WindowHost& h) : host(h) {}
+        void showSkinMessage(std::string_view text) override { host.showMessage(text); }
+    } messages(services_.host);
+
+    const auto skins = services_.program.paths().skinsFolder();
+    if (LoadSkinLayouts(skins, services_.program.language(), layouts_, messages) !=
+        LayoutLoad::Loaded) {
+        return false;
+    }
+    if (auto built = BuildWindowShape(services_.decoder, skins, layouts_.advancedControlRects)) {
+        shape_ = std::move(*built);
+    } else {
+        // Without a mask the window is the main image's rectangle, or the
+        // area the main layout covers: it must stay something to click on.
+        const DecodedImage& normal = images_.image(skin_file::kMainNormal);
+        DecodedImage dark{normal.width, normal.height, {}};
+        if (dark.empty()) {
+            dark.width = 1;
+            dark.height = 1;
+            for (const SkinEntry& entry : layouts_.mainLayout) {
+                if (entry.width > 0 && entry.height > 0) {
+                    dark.width = std::max(dark.width, entry.x + entry.width);
+                    dark.height = std::max(dark.height, entry.y + entry.height);
+                }
+            }
+        }
+        dark.pixels.assign(
+            static_cast<std::size_t>(dark.width) * static_cast<std::size_t>(dark.height),
+            opaquePixel(0, 0, 0));
+        shape_ = windowShapeFromMask(dark, layouts_.advancedControlRects);
+    }
+    startBlink();
+    return true;
+}
+
+const WindowShape& MainWindow::shape() const {
+    return shape_;
+}
+
+std::string MainWindow::title() const {
+    return userText(UserText::WindowTitle, services_.program.language());
+}
+
+TextFont MainWindow::textFont() const {
+    return services_.program.language() == UiLanguage::Chinese ? TextFont::Chinese
+                                                               : TextFont::English;
+}
+
+// ---------------------------------------------------------------- painting
+
+MainWindow::Shown MainWindow::readShown() const {
+    Shown shown;
+    {
+        const auto lock = services_.program.store().lock();
+        shown.device = services_.program.store().state();
+        shown.curConfig = services_.program.store().curConfig();
+    }
+    shown.language = services_.program.language();
+    const MacroStore& macros = services_.program.macros();
+    shown.recording = macros.recording();
+    const auto current = macros.record(macros.currentMacro());
+    shown.currentMacroRepeats = current && current->repeatEnabled == 1;
+    const DriverState& driver = services_.program.driverState();
+    shown.driverWorking = driver.driverWorking.load();
+    shown.activationButton = driver.activationButton.load();
+    return shown;
+}
+
+void MainWindow::paint(Canvas& canvas) {
+    const PageInfo page = pageInfo(state_.currentPage);
+    const Looks looks{images_.image(page.normal), images_.image(page.over),
+                      images_.image(page.down)};
+    const Shown shown = readShown();
+
+    canvas.copyBlock(looks.normal,
+                     {0, 0, shape_.windowImageSize.width, shape_.windowImageSize.height});
+    paintPageHover(canvas, looks);
+    switch (state_.currentPage) {
+        case Page::Main:
+            paintMainSettings(canvas, looks, shown);
+            break;
+        case Page::Advanced:
+            paintAdvancedSettings(canvas, looks, shown);
+            break;
+        case Page::Colour:
+            paintColourSettings(canvas, looks, shown);
+            break;
+    }
+    paintFrame(canvas, looks, shown);
+    paintTexts(canvas, shown);
+}
+
+void MainWindow::paintPageHover(Canvas& canvas, const Looks& looks) {
+    const SkinEntry* entry = nullptr;
+    switch (state_.currentPage) {
+        case Page::Main:
+            entry = entryAt(layouts_.mainLayout, state_.mainHover);
+            break;
+        case Page::Advanced:
+            entry = entryAt(layouts_.advancedLayout, state_.advancedHover);
+            break;
+        case Page::Colour:
+            entry = entryAt(layouts_.colourLayout, state_.colourHover);
+            break;
+    }
+    if (entry) {
+        copyEntry(canvas, state_.buttonHeld ? looks.down : looks.over, *entry);
+    }
+}
+
+const DecodedImage& MainWindow::knobImage(int level, const SkinEntry& knob) {
+    const DecodedImage& slider = images_.image(skin_file::kDpiSlider);
+    PlacedKnob& placed = knobs_[static_cast<std::size_t>(level)];
+    if (placed.at == knob && placed.builtAtLoad == images_.loads()) {
+        return placed.image;
+    }
+    placed.at = knob;
+    placed.builtAtLoad = images_.loads();
+    placed.image = DecodedImage{};
+    if (slider.empty() || knob.x < 0 || knob.y < 0 || knob.width <= 0 || knob.height <= 0) {
+        return placed.image;
+    }
+    // An image reaching to the knob's far corner, holding the slider's
+    // top-left block at the knob's place; only that block is copied from it.
+    // A slider image smaller than the knob covers only part of its area.
+    const std::int32_t columns = std::min(knob.width, slider.width);
+    const std::int32_t rows = std::min(knob.height, slider.height);
+    DecodedImage& image = placed.image;
+    image.width = knob.x + columns;
+    image.height = knob.y + rows;
+    image.pixels.assign(
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),
+        opaquePixel(0, 0, 0));
+    for (std::int32_t y = 0; y < rows; ++y) {
+        const auto* from = slider.pixels.data() + static_cast<std::size_t>(y) * slider.width;
+        auto* to = image.pixels.data() +
+                   static_cast<std::size_t>(knob.y + y) * static_cast<std::size_t>(image.width) +
+                   static_cast<std::size_t>(knob.x);
+        std::copy(from, from + columns, to);
+    }
+    return placed.image;
+}
+
+void MainWindow::paintMainSettings(Canvas& canvas, const Looks& looks, const Shown& shown) {
+    const auto& layout = layouts_.mainLayout;
+    const DeviceSettings& settings = shown.device.settings;
+    if (inRange(settings.dpiLevel, 0, kDpiLevelCount - 1)) {
+        copyEntry(canvas, looks.down, layout[main_entry::kFirstDpiIndicator + settings.dpiLevel]);
+    }
+    for (int level = 0; level < kDpiLevelCount; ++level) {
+        const std::int32_t knob = dpiKnob(settings, level);
+        if (inRange(knob, main_entry::kFirstDpiMark, main_entry::kFirstDpiMark + 19)) {
+            const SkinEntry& at = layout[static_cast<std::size_t>(knob)];
+            copyEntry(canvas, knobImage(level, at), at);
+        }
+        if (settings.dpiEnabled[level] == 1) {
+            copyEntry(canvas, looks.down, layout[main_entry::kFirstDpiEnable + level]);
+        }
+    }
+    copyEntry(canvas, looks.down,
+              layout[settings.wheelStatus == 0 ? main_entry::kFirstWheelState
+                                               : main_entry::kFirstWheelState + 1]);
+    if (inRange(state_.mainHover, main_entry::kFirstFunctionLabel,
+                main_entry::kFirstFunctionLabel + kButtonCount - 1)) {
+        const int button = state_.mainHover - main_entry::kFirstFunctionLabel + 1;
+        copyEntry(canvas, looks.over, layout[main_entry::kFirstMouseHighlight + button - 1]);
+    } else if (!shown.driverWorking && inRange(shown.activationButton, 1, kButtonCount)) {
+        copyEntry(canvas, promptVisible_ ? looks.over : looks.down,
+                  layout[main_entry::kFirstMouseHighlight + shown.activationButton - 1]);
+    }
+}
+
+void MainWindow::paintAdvancedSettings(Canvas& canvas, const Looks& looks, const Shown& shown) {
+    const auto& layout = layouts_.advancedLayout;
+    const DeviceSettings& settings = shown.device.settings;
+    if (shown.recording) {
+        copyEntry(canvas, looks.down, layout[advanced_entry::kRecord]);
+    }
+    if (settings.pointerSpeed <= kMaxPointerSpeed) {
+        copyEntry(canvas, looks.down,
+                  layout[advanced_entry::kFirstPointerSpeed + settings.pointerSpeed]);
+    }
+    if (settings.wheelSpeed <= kMaxWheelSpeed) {
+        copyEntry(canvas, looks.down,
+                  layout[advanced_entry::kFirstWheelSpeed + settings.wheelSpeed]);
+    }
+    SkinEntry lit = layout[advanced_entry::kFireTimeBar];
+    lit.width = fireTimeBarWidth(settings.fireTime, lit);
+    copyEntry(canvas, looks.down, lit);
+    if (settings.macroMode != 0) {
+        copyEntry(canvas, looks.down, layout[advanced_entry::kMacroMode]);
+    }
+    if (shown.currentMacroRepeats) {
+        copyEntry(canvas, looks.down, layout[advanced_entry::kRepeatMode]);
+    }
+}
+
+void MainWindow::paintColourSettings(Canvas& canvas, const Looks& looks, const Shown& shown) {
+    const auto& layout = layouts_.colourLayout;
+    const std::uint8_t mode = shown.device.settings.ledMode;
+    if (mode <= kMaxLedMode) {
+        copyEntry(canvas, looks.down, layout[colour_entry::kFirstLedMode + mode]);
+    }
+    const SkinEntry& preview = layout[colour_entry::kLedPreview];
+    if (preview_.previewGrey) {
+        copyEntry(canvas, images_.image(skin_file::kColourPreviewDark), preview);
+        return;
+    }
+    switch (preview_.previewColour) {
+        case 0:
+            copyEntry(canvas, images_.image(skin_file::kColourPreviewBlue), preview);
+            break;
+        case 2:
+            copyEntry(canvas, looks.over, preview);
+            break;
+        case 3:
+            copyEntry(canvas, looks.down, preview);
+            break;
+        default:  // 1: the page's normal image shows pink
+            break;
+    }
+}
+
+void MainWindow::paintFrame(Canvas& canvas, const Looks& looks, const Shown& shown) {
+    const std::int32_t current = shown.curConfig + main_entry::kFirstConfiguration - 1;
+    const std::int32_t tab = pageInfo(state_.currentPage).tab;
+    const std::int32_t language =
+        shown.language == UiLanguage::Chinese ? main_entry::kChinese : main_entry::kEnglish;
+    for (std::int32_t i = 0; i < main_entry::kFrameEntryCount; ++i) {
+        const SkinEntry& entry = layouts_.mainLayout[static_cast<std::size_t>(i)];
+        if (i == current) {
+            copyEntry(canvas, looks.down, entry);
+        } else if (i == state_.mainHover) {
+            copyEntry(canvas, state_.buttonHeld ? looks.down : looks.over, entry);
+        } else if (i == tab || i == language) {
+            copyEntry(canvas, looks.down, entry);
+        }
+    }
+}
+
+void MainWindow::paintTexts(Canvas& canvas, const Shown& shown) {
+    const UiLanguage language = shown.language;
+    const std::string status =
+        shown.driverWorking
+            ? userText(UserText::StatusDriverWorking, language)
+            : userText(UserText::StatusClickButtonToStart, language,
+                       {promptVisible_ ? std::to_string(shown.activationButton) : " "});
+    canvas.setFont(textFont());
+
+    const auto centred = [&](const SkinEntry& entry, const std::string& text, TextColour colour) {
+        if (text.empty()) {
+            return;
+        }
+        const TextSize size = canvas.measureText(text);
+        canvas.drawText(entry.x + (entry.width - size.width) / 2,
+                        entry.y + (entry.height - size.height) / 2, text, colour, rectOf(entry));
+    };
+    const auto leftAligned = [&](const SkinEntry& entry, const std::string& text,
+                                 TextColour colour) {
+        if (text.empty()) {
+            return;
+        }
+        const TextSize size = canvas.measureText(text);
+        canvas.drawText(entry.x + 5, entry.y + (entry.height - size.height) / 2, text, colour,
+                        rectOf(entry));
+    };
+    const auto functionLabel = [&](std::int32_t f) -> std::string {
+        if (f >= 41 && f <= 52) {
+            const auto macro = services_.program.macros().record(f - 41);
+            return macro ? macro->nameUtf8() : std::string();
+        }
+        if (f >= 1 && f <= static_cast<std::int32_t>(kFunctionNameCount)) {
+            return layouts_.functionNameTable[static_cast<std::size_t>(f - 1)];
+        }
+        return {};
+    };
+
+    const Page page = state_.currentPage;
+    const DeviceSettings& settings = shown.device.settings;
+    const int slots = pageInfo(page).textSlots;
+    for (int i = 0; i < slots; ++i) {
+        const TextColour fallback = i == main_entry::kStatusLine ? kYellow : kWhite;
+        if (page == Page::Main && inRange(i, main_entry::kFirstFunctionLabel,
+                                          main_entry::kFirstFunctionLabel + kButtonCount - 1)) {
+            const int button = i - main_entry::kFirstFunctionLabel + 1;
+            leftAligned(layouts_.mainLayout[static_cast<std::size_t>(i)],
+                        functionLabel(settings.buttonFunction[button - 1]),
+                        i == state_.mainHover ? kGreen : kWhite);
+        } else if (page == Page::Main || i < main_entry::kFrameEntryCount) {
+            const SkinEntry& entry = layouts_.mainLayout[static_cast<std::size_t>(i)];
+            TextColour colour = fallback;
+            if (page == Page::Main &&
+                inRange(i, main_entry::kFirstDpiLabel, main_entry::kFirstDpiLabel + 3)) {
+                colour = settings.dpiEnabled[i - main_entry::kFirstDpiLabel] == 1 ? kRed : kGrey;
+            }
+            centred(entry, i == main_entry::kStatusLine ? status : entry.text, colour);
+        } else if (page == Page::Colour) {
+            const int j = i - main_entry::kFrameEntryCount;
+            const SkinEntry& entry = layouts_.colourLayout[static_cast<std::size_t>(j)];
+            std::string text = entry.text;
+            if (j == colour_entry::kDpiText) {
+                const int level = std::clamp(settings.dpiLevel, 0, kDpiLevelCount - 1);
+                text = std::to_string(dpiNumber(shown.device.activeDpiValue[level]));
+            }
+            centred(entry, text, fallback);
+        } else {
+            const int j = i - main_entry::kFrameEntryCount;
+            const SkinEntry& entry = layouts_.advancedLayout[static_cast<std::size_t>(j)];
+            std::string text = entry.text;
+            switch (j) {
+                case advanced_entry::kRecord:
+                    text =
+                        userText(shown.recording ? UserText::StopRecording : UserText::RecordMacro,
+                                 language);
+                    break;
+                case advanced_entry::kFireTimeText:
+                    text = std::to_string(settings.fireTime) + "ms";
+                    break;
+                case advanced_entry::kDownCounter:
+                    text = "[↓]" + std::to_string(downCount_);
+                    break;
+                case advanced_entry::kUpCounter:
+                    text = "[↑]" + std::to_string(upCount_);
+                    break;
+                default:
+                    break;
+            }
+            centred(entry, text, j == state_.advancedHover ? kRed : fallback);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- pointer
+
+void MainWindow::updateHover(std::int32_t x, std::int32_t y) {
+    const std::int32_t lastMain = state_.currentPage == Page::Main
+                                      ? main_entry::kLastHotEntry
+                                      : main_entry::kFrameEntryCount - 1;
+    const MainWindowState before = state_;
+    state_.mainHover = HitTest(x, y, layouts_.mainLayout, lastMain);
+    state_.colourHover = HitTest(x, y, layouts_.colourLayout, colour_entry::kLastHotEntry);
+    state_.advancedHover = HitTest(x, y, layouts_.advancedLayout, advanced_entry::kLastHotEntry);
+    if (state_.mainHover != before.mainHover || state_.colourHover != before.colourHover ||
+        state_.advancedHover != before.advancedHover) {
+        services_.host.repaint();
+    }
+}
+
+void MainWindow::pointerMoved(std::int32_t x, std::int32_t y) {
+    updateHover(x, y);
+}
+
+void MainWindow::buttonPressed(std::int32_t x, std::int32_t y) {
+    // The press acts on what lies under it, even when no movement told us.
+    updateHover(x, y);
+    if (state_.mainHover != NoEntry || state_.colourHover != NoEntry ||
+        state_.advancedHover != NoEntry) {
+        state_.buttonHeld = true;
+        services_.host.repaint();
+    }
+    switch (state_.currentPage) {
+        case Page::Main:
+            pressOnMainPage(x, y);
+            break;
+        case Page::Advanced:
+            pressOnAdvancedPage(x, y);
+            break;
+        case Page::Colour:
+            pressOnColourPage();
+            break;
+    }
+}
+
+void MainWindow::startDrag() {
+    // The system takes the release: the pressed look must not wait for it.
+    state_.buttonHeld = false;
+    services_.host.repaint();
+    services_.host.startDrag();
+}
+
+template <typename Change>
+void MainWindow::changeSettings(Change change) {
+    {
+        const auto lock = services_.program.store().lock();
+        change(services_.program.store().state().settings);
+    }
+    services_.host.repaint();
+}
+
+void MainWindow::pressOnMainPage(std::int32_t, std::int32_t) {
+    const std::int32_t e = state_.mainHover;
+    if (e == main_entry::kAdvancedTab) {
+        openPage(Page::Advanced);
+    } else if (e == main_entry::kColourTab) {
+        openPage(Page::Colour);
+    } else if (inRange(e, 41, 42)) {
+        changeSettings([e](DeviceSettings& s) { setWheelStatus(s, e - 41); });
+    } else if (inRange(e, 46, 49)) {
+        changeSettings([e](DeviceSettings& s) { toggleDpiLevel(s, e - 46); });
+    } else if (inRange(e, 54, 57)) {
+        changeSettings([e](DeviceSettings& s) { selectDpiLevel(s, e - 54); });
+    } else if (inRange(e, 60, 79)) {
+        changeSettings([e](DeviceSettings& s) { chooseDpiMark(s, e); });
+    } else if (e == NoEntry) {
+        startDrag();
+    }
+    // 25-32 (the function popups) open nothing yet.
+}
+
+void MainWindow::pressOnAdvancedPage(std::int32_t x, std::int32_t) {
+    if (state_.mainHover == main_entry::kMainTab) {
+        openPage(Page::Main);
+        return;
+    }
+    if (state_.mainHover == main_entry::kColourTab) {
+        openPage(Page::Colour);
+        return;
+    }
+    const std::int32_t e = state_.advancedHover;
+    if (e == advanced_entry::kMacroMode) {
+        changeSettings([](DeviceSettings& s) { toggleMacroMode(s); });
+    } else if (inRange(e, 8, 17)) {
+        changeSettings([e](DeviceSettings& s) { setPointerSpeed(s, e - 8); });
+    } else if (inRange(e, 18, 27)) {
+        changeSettings([e](DeviceSettings& s) { setWheelSpeed(s, e - 18); });
+    } else if (e == advanced_entry::kFireTimeBar) {
+        const SkinEntry bar = layouts_.advancedLayout[advanced_entry::kFireTimeBar];
+        changeSettings([&bar, x](DeviceSettings& s) { setFireTimeFromBar(s, bar, x); });
+    } else if (e == advanced_entry::kFireTimeUp) {
+        changeSettings([](DeviceSettings& s) { stepFireTime(s, 1); });
+    } else if (e == advanced_entry::kFireTimeDown) {
+        changeSettings([](DeviceSettings& s) { stepFireTime(s, -1); });
+    } else if (e == NoEntry && state_.mainHover == NoEntry) {
+        startDrag();
+    }
+    // 0-6 (the macro editor's buttons) do nothing yet.
+}
+
+void MainWindow::pressOnColourPage() {
+    if (state_.mainHover == main_entry::kMainTab) {
+        openPage(Page::Main);
+        return;
+    }
+    if (state_.mainHover == main_entry::kAdvancedTab) {
+        openPage(Page::Advanced);
+        return;
+    }
+    const std::int32_t e = state_.colourHover;
+    if (inRange(e, 0, 3)) {
+        changeSettings([e](DeviceSettings& s) { setLedMode(s, e); });
+    } else if (e == NoEntry && state_.mainHover == NoEntry) {
+        startDrag();
+    }
+}
+
+void MainWindow::openPage(Page page) {
+    state_.currentPage = page;
+    if (page == Page::Main) {
+        startBlink();
+    } else if (page == Page::Colour) {
+        startColourPreview();
+    }
+    services_.host.repaint();
+}
+
+void MainWindow::buttonReleased(std::int32_t x, std::int32_t y) {
+    updateHover(x, y);
+    state_.buttonHeld = false;
+    services_.host.repaint();
+    ProgramOperations& program = services_.program;
+    const std::int32_t e = state_.mainHover;
+    switch (e) {
+        case main_entry::kRevert:
+            state_.mainHover = NoEntry;
+            revertAndHide();
+            break;
+        case main_entry::kWrite:
+            report(program.sendConfiguration());
+            break;
+        case main_entry::kMinimise:
+            state_.mainHover = NoEntry;
+            services_.host.minimise();
+            break;
+        case main_entry::kCloseToTray:
+            state_.mainHover = NoEntry;
+            hideToTray();
+            break;
+        case main_entry::kImportConfiguration:
+            importConfiguration();
+            break;
+        case main_entry::kExportConfiguration:
+            exportConfiguration();
+            break;
+        case main_entry::kFactoryReset:
+            report(program.factoryReset());
+            break;
+        case main_entry::kWebSite:
+            services_.launcher.openWebAddress(services_.webAddress);
+            break;
+        default:
+            if (inRange(e, main_entry::kFirstConfiguration,
+                        main_entry::kFirstConfiguration + kConfigurationCount - 1)) {
+                report(program.selectConfiguration(e - main_entry::kFirstConfiguration + 1, false));
+            }
+            // 17 and 18 (the language switch) do nothing yet.
+            break;
+    }
+}
+
+void MainWindow::pointerReleaseLost() {
+    if (state_.buttonHeld) {
+        state_.buttonHeld = false;
+        services_.host.repaint();
+    }
+}
+
+void MainWindow::report(const OperationResult& result) {
+    services_.host.repaint();
+    if (!result.ok && !result.message.empty()) {
+        services_.host.showMessage(result.message);
+    }
+}
+
+void MainWindow::hideToTray() {
+    // Without a tray icon a hidden window could not be brought back.
+    if (!services_.host.hideToTray()) {
+        services_.host.minimise();
+    }
+}
+
+void MainWindow::revertAndHide() {
+    report(services_.program.revertToLastSent());
+    hideToTray();
+}
+
+void MainWindow::importConfiguration() {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.filterName = "All Files(*.ini)";
+    request.pattern = "*.ini";
+    request.folder = services_.program.paths().programFolder;
+    if (const auto file = services_.host.chooseFile(request)) {
+        report(services_.program.importConfiguration(*file, false));
+    }
+}
+
+void MainWindow::exportConfiguration() {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    request.filterName = "All Files(*.ini)";
+    request.pattern = "*.ini";
+    request.defaultExtension = "ini";
+    request.folder = services_.program.paths().programFolder;
+    request.confirmOverwrite = true;
+    if (const auto file = services_.host.chooseFile(request)) {
+        report(services_.program.exportConfiguration(*file));
+    }
+}
+
+// ---------------------------------------------------------------- owner
+
+void MainWindow::driverStateChanged() {
+    if (!services_.program.driverState().driverWorking.load() && state_.currentPage == Page::Main) {
+        startBlink();
+    }
+    services_.host.repaint();
+}
+
+void MainWindow::redraw() {
+    services_.host.repaint();
+}
+
+void MainWindow::setRecorderCounts(std::int32_t downCount, std::int32_t upCount) {
+    if (downCount != downCount_ || upCount != upCount_) {
+        downCount_ = downCount;
+        upCount_ = upCount;
+        services_.host.repaint();
+    }
+}
+
+// ---------------------------------------------------------------- indicators
+
+// The waiting prompt's button number blinks every 500 ms while the program
+// waits for the activation report and the main page is shown; one blink at a
+// time, and it leaves the number shown when it ends.
+void MainWindow::startBlink() {
+    if (blinkTimer_) {
+        return;
+    }
+    if (services_.program.driverState().driverWorking.load() || state_.currentPage != Page::Main) {
+        promptVisible_ = true;
+        return;
+    }
+    promptVisible_ = true;
+    services_.host.repaint();
+    blinkTimer_ = services_.host.startTimer(kBlinkPeriod, [this] { blinkTick(); });
+}
+
+void MainWindow::blinkTick() {
+    blinkTimer_.reset();
+    if (services_.program.driverState().driverWorking.load() || state_.currentPage != Page::Main) {
+        promptVisible_ = true;
+        services_.host.repaint();
+        return;
+    }
+    promptVisible_ = !promptVisible_;
+    services_.host.repaint();
+    blinkTimer_ = services_.host.startTimer(kBlinkPeriod, [this] { blinkTick(); });
+}
+
+// The LED preview of the colour page plays the effect of the LED mode last
+// given to the mouse: dark (mode 3), the current level's colour (mode 2), or
+// each level lit then the next one dark, in turn (modes 0 and 1).
+void MainWindow::startColourPreview() {
+    if (previewTimer_) {
+        return;
+    }
+    std::int32_t level = 0;
+    {
+        const auto lock = services_.program.store().lock();
+        level = services_.program.store().state().settings.dpiLevel;
+    }
+    level = std::clamp(level, 0, kDpiLevelCount - 1);
+    preview_.previewColour = level;
+    previewLevelSeen_ = level;
+    colourPreviewTick();
+}
+
+void MainWindow::colourPreviewTick() {
+    previewTimer_.reset();
+    if (state_.currentPage != Page::Colour) {
+        return;
+    }
+    std::int32_t level = 0;
+    std::uint8_t mode = 0;
+    {
+        const auto lock = services_.program.store().lock();
+        level = services_.program.store().state().settings.dpiLevel;
+        mode = services_.program.store().state().activeLedMode;
+    }
+    level = std::clamp(level, 0, kDpiLevelCount - 1);
+    std::chrono::milliseconds delay = mode == 1 ? kPreviewFastStep : kPreviewSlowStep;
+    if (mode == 3) {
+        preview_ = {level, true};
+    } else if (mode == 2) {
+        preview_ = {level, false};
+    } else if (level != previewLevelSeen_) {
+        preview_ = {level, false};
+        previewLevelSeen_ = level;
+        delay += kPreviewLevelHold;
+    } else if (preview_.previewGrey) {
+        preview_.previewGrey = false;
+    } else {
+        preview_.previewGrey = true;
+        preview_.previewColour = (preview_.previewColour + 1) % kDpiLevelCount;
+    }
+    services_.host.repaint();
+    previewTimer_ = services_.host.startTimer(delay, [this] { colourPreviewTick(); });
+}
+
+}  // namespace tarvik
