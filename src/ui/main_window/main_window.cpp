@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/user_texts.h"
+#include "ui/main_window/hit_test.h"
 #include "ui/main_window/setting_controls.h"
 #include "ui/skin/skin_files.h"
 #include "ui/skin/skin_roles.h"
@@ -46,18 +47,6 @@ constexpr PageInfo pageInfo(Page page) {
     }
     return {skin_file::kMainNormal, skin_file::kMainOver, skin_file::kMainDown,
             main_entry::kMainTab, main_entry::kLastTextSlot + 1};
-}
-
-template <std::size_t N>
-std::int32_t HitTest(std::int32_t x, std::int32_t y, const SkinLayout<N>& layout,
-                     std::int32_t lastIndex) {
-    const auto last = std::min<std::int32_t>(lastIndex, static_cast<std::int32_t>(N) - 1);
-    for (std::int32_t i = 0; i <= last; ++i) {
-        if (layout[static_cast<std::size_t>(i)].contains(x, y)) {
-            return i;
-        }
-    }
-    return NoEntry;
 }
 
 CanvasRect rectOf(const SkinEntry& entry) {

@@ -1,0 +1,522 @@
+// The main window's pages, painting and pointer handling, driven as a front
+// end drives it.
+#include <chrono>
+#include <fstream>
+
+#include "core/user_texts.h"
+#include "tests/ui/main_window/window_fixture.h"
+#include "ui/main_window/hit_test.h"
+
+namespace tarvik::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace sf = skin_file;
+
+// ---------------------------------------------------------------- frame looks
+
+struct FrameCase {
+    const char* name;
+    Page page;
+    int curConfig;
+    UiLanguage language;
+    std::int32_t hover;  // frame entry under the pointer, or NoEntry
+    bool held;
+    std::int32_t entry;  // the entry looked at
+    const char* look;    // "over", "down" or "" for the normal look
+};
+
+class FrameLooks : public WindowTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(FrameLooks, FollowTheFirstRuleThatApplies) {
+    const FrameCase& c = GetParam();
+    program.store().setCurConfig(c.curConfig);
+    program.languageShown = c.language;
+    window();
+    if (c.page == Page::Advanced) {
+        click(mainEntry(main_entry::kAdvancedTab));
+    } else if (c.page == Page::Colour) {
+        click(mainEntry(main_entry::kColourTab));
+    }
+    if (c.hover != NoEntry) {
+        c.held ? pressOn(mainEntry(c.hover)) : moveTo(mainEntry(c.hover));
+    } else {
+        const auto [x, y] = emptySpot();
+        window().pointerMoved(x, y);
+    }
+    const RecordingCanvas canvas = paint();
+    const std::string_view page = c.page == Page::Main       ? "main"
+                                  : c.page == Page::Advanced ? "advanced"
+                                                             : "color";
+    const auto copies = canvas.copiesAt(rectOf(mainEntry(c.entry)));
+    if (std::string_view(c.look).empty()) {
+        EXPECT_TRUE(copies.empty()) << c.name;
+    } else {
+        ASSERT_FALSE(copies.empty()) << c.name;
+        // The frame looks are drawn last of all copies.
+        EXPECT_EQ(copies.back().substr(0, page.size()), page) << c.name;
+        EXPECT_NE(copies.back().find(c.look), std::string::npos) << c.name << ": " << copies.back();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, FrameLooks,
+    ::testing::Values(
+        FrameCase{"current configuration", Page::Main, 3, UiLanguage::English, NoEntry, false, 6,
+                  "down"},
+        FrameCase{"current configuration under the pointer", Page::Advanced, 3, UiLanguage::English,
+                  6, false, 6, "down"},
+        FrameCase{"other configuration", Page::Main, 3, UiLanguage::English, NoEntry, false, 5, ""},
+        FrameCase{"hovered button", Page::Main, 1, UiLanguage::English, 15, false, 15, "over"},
+        FrameCase{"held button", Page::Colour, 1, UiLanguage::English, 15, true, 15, "down"},
+        FrameCase{"tab of the page", Page::Advanced, 1, UiLanguage::English, NoEntry, false, 10,
+                  "down"},
+        FrameCase{"tab under the pointer", Page::Main, 1, UiLanguage::English, 9, false, 9, "over"},
+        FrameCase{"tab held", Page::Main, 1, UiLanguage::English, 9, true, 9, "down"},
+        FrameCase{"other tab", Page::Main, 1, UiLanguage::English, NoEntry, false, 10, ""},
+        FrameCase{"English", Page::Colour, 1, UiLanguage::English, NoEntry, false, 18, "down"},
+        FrameCase{"not Chinese", Page::Main, 1, UiLanguage::English, NoEntry, false, 17, ""},
+        FrameCase{"Chinese", Page::Advanced, 1, UiLanguage::Chinese, NoEntry, false, 17, "down"},
+        FrameCase{"plain button", Page::Main, 1, UiLanguage::English, NoEntry, false, 16, ""}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+// ---------------------------------------------------------------- hit tests
+
+TEST_F(WindowTest, HoverTakesTheLowestEntryAndLeavesRightAndBottomEdgesOut) {
+    const SkinEntry& write = mainEntry(main_entry::kWrite);
+    struct Case {
+        std::int32_t x, y, hover;
+    } cases[] = {
+        {write.x, write.y, main_entry::kWrite},
+        {write.x + write.width - 1, write.y + write.height - 1, main_entry::kWrite},
+        {write.x + write.width, write.y, NoEntry},
+        {write.x, write.y + write.height, NoEntry},
+        {write.x - 1, write.y, NoEntry},
+    };
+    window();
+    for (const Case& c : cases) {
+        window().pointerMoved(c.x, c.y);
+        EXPECT_EQ(window().state().mainHover, c.hover) << c.x << "," << c.y;
+    }
+}
+
+TEST(HitTest, TakesTheLowestNumberedEntryUpToTheLastIndex) {
+    SkinLayout<4> layout;
+    layout[0] = {0, 0, 10, 10, ""};
+    layout[1] = {0, 0, 100, 100, ""};  // covers entry 0
+    layout[2] = {50, 50, 0, 10, ""};   // no width: never hit
+    layout[3] = {40, 40, 20, 20, ""};
+    EXPECT_EQ(HitTest(5, 5, layout, 3), 0);
+    EXPECT_EQ(HitTest(10, 5, layout, 3), 1);
+    EXPECT_EQ(HitTest(50, 50, layout, 3), 1);
+    EXPECT_EQ(HitTest(100, 5, layout, 3), NoEntry);
+    EXPECT_EQ(HitTest(50, 50, layout, 0), NoEntry);
+    EXPECT_EQ(HitTest(5, 5, layout, 200), 0);  // a last index beyond the layout stops at its end
+}
+
+TEST_F(WindowTest, TheMainPageHitTestsUpToTheFirstMouseHighlightOnly) {
+    window();
+    moveTo(mainEntry(90));
+    EXPECT_EQ(window().state().mainHover, 90);
+    moveTo(mainEntry(91));
+    EXPECT_EQ(window().state().mainHover, NoEntry);
+    // Other pages hit-test only the frame of the main layout.
+    click(mainEntry(main_entry::kColourTab));
+    moveTo(mainEntry(90));
+    EXPECT_EQ(window().state().mainHover, NoEntry);
+}
+
+TEST_F(WindowTest, MovingWithinAnEntryAsksNoRepaintAndMovingToAnotherAsksOne) {
+    const SkinEntry& write = mainEntry(main_entry::kWrite);
+    window().pointerMoved(write.x + 1, write.y + 1);
+    const int before = host.repaints;
+    window().pointerMoved(write.x + 2, write.y + 2);
+    EXPECT_EQ(host.repaints, before);
+    moveTo(mainEntry(main_entry::kRevert));
+    EXPECT_EQ(host.repaints, before + 1);
+}
+
+// ---------------------------------------------------------------- presses
+
+TEST_F(WindowTest, TabsActOnThePressAndFrameButtonsOnTheRelease) {
+    pressOn(mainEntry(main_entry::kColourTab));
+    EXPECT_EQ(window().state().currentPage, Page::Colour);
+    EXPECT_TRUE(window().state().buttonHeld);
+
+    pressOn(mainEntry(main_entry::kWrite));
+    EXPECT_TRUE(program.operations.empty());
+    releaseOn(mainEntry(main_entry::kWrite));
+    EXPECT_EQ(program.operations, std::vector<std::string>{"send"});
+    EXPECT_FALSE(window().state().buttonHeld);
+}
+
+TEST_F(WindowTest, TheReleaseActsOnTheEntryItEndsOn) {
+    pressOn(mainEntry(5));
+    releaseOn(mainEntry(main_entry::kWrite));
+    pressOn(mainEntry(5));
+    releaseOn(mainEntry(5));
+    EXPECT_EQ(program.operations, (std::vector<std::string>{"send", "select 2"}));
+}
+
+TEST_F(WindowTest, FrameButtonsCallTheirOperations) {
+    struct Case {
+        std::int32_t entry;
+        std::vector<std::string> operations;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {main_entry::kRevert, {"revert"}, {"tray"}},
+        {main_entry::kFirstConfiguration + 4, {"select 5"}, {}},
+        {main_entry::kFactoryReset, {"reset"}, {}},
+        {main_entry::kMinimise, {}, {"minimise"}},
+        {main_entry::kCloseToTray, {}, {"tray"}},
+        {main_entry::kFrameArea, {}, {}},
+        {main_entry::kChinese, {}, {}},
+    };
+    window();
+    for (const Case& c : cases) {
+        program.operations.clear();
+        host.calls.clear();
+        click(mainEntry(c.entry));
+        EXPECT_EQ(program.operations, c.operations) << c.entry;
+        EXPECT_EQ(host.calls, c.calls) << c.entry;
+    }
+    click(mainEntry(main_entry::kWebSite));
+    EXPECT_EQ(launcher.requests(), std::vector<std::string>{"web https://example.com/mouse"});
+}
+
+TEST_F(WindowTest, HidingWithoutATrayMinimisesInstead) {
+    host.trayAvailable = false;
+    click(mainEntry(main_entry::kCloseToTray));
+    click(mainEntry(main_entry::kRevert));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"tray", "minimise", "tray", "minimise"}));
+    EXPECT_EQ(window().state().mainHover, NoEntry);
+}
+
+TEST_F(WindowTest, AFailedOperationShowsItsMessage) {
+    program.nextResult = OperationResult::failed("cannot write config.ini");
+    click(mainEntry(main_entry::kWrite));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"cannot write config.ini"});
+    click(mainEntry(main_entry::kWrite));
+    EXPECT_EQ(host.messages.size(), 1u);
+}
+
+TEST_F(WindowTest, ImportAndExportAskForAFileAndDoNothingWhenCancelled) {
+    click(mainEntry(main_entry::kImportConfiguration));
+    click(mainEntry(main_entry::kExportConfiguration));
+    EXPECT_TRUE(program.operations.empty());
+    ASSERT_EQ(host.fileRequests.size(), 2u);
+    EXPECT_EQ(host.fileRequests[0].mode, FileDialogRequest::Mode::Open);
+    EXPECT_EQ(host.fileRequests[1].mode, FileDialogRequest::Mode::Save);
+    EXPECT_TRUE(host.fileRequests[1].confirmOverwrite);
+    EXPECT_EQ(host.fileRequests[1].folder, folder.path());
+
+    host.chosenFile = folder.path() / "mine.ini";
+    click(mainEntry(main_entry::kImportConfiguration));
+    click(mainEntry(main_entry::kExportConfiguration));
+    EXPECT_EQ(program.operations, (std::vector<std::string>{"import mine.ini", "export mine.ini"}));
+}
+
+// ---------------------------------------------------------------- drag
+
+TEST_F(WindowTest, APressOnNoEntryDragsAndLeavesNoPressedLook) {
+    window();
+    const auto [x, y] = emptySpot();
+    for (const SkinEntry* tab :
+         {&mainEntry(main_entry::kMainTab), &mainEntry(main_entry::kAdvancedTab),
+          &mainEntry(main_entry::kColourTab)}) {
+        click(*tab);
+        host.calls.clear();
+        window().pointerMoved(x, y);
+        window().buttonPressed(x, y);
+        EXPECT_EQ(host.calls, std::vector<std::string>{"drag"});
+        EXPECT_FALSE(window().state().buttonHeld);
+    }
+}
+
+TEST_F(WindowTest, AHotAreaWithoutActionNeitherActsNorDrags) {
+    click(mainEntry(main_entry::kAdvancedTab));
+    host.calls.clear();
+    const DeviceSettings settingsBefore = settings();
+    pressOn(advancedEntry(28));
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(window().state().buttonHeld);
+    EXPECT_EQ(settings(), settingsBefore);
+}
+
+TEST_F(WindowTest, ALostReleaseClearsThePressedLook) {
+    pressOn(mainEntry(main_entry::kWrite));
+    ASSERT_TRUE(window().state().buttonHeld);
+    window().pointerReleaseLost();
+    EXPECT_FALSE(window().state().buttonHeld);
+    EXPECT_EQ(paint().copiesAt(rectOf(mainEntry(main_entry::kWrite))).back(), sf::kMainOver);
+    EXPECT_TRUE(program.operations.empty());
+}
+
+// ---------------------------------------------------------------- setting controls
+
+TEST_F(WindowTest, MainPageControlsChangeTheRecordInMemory) {
+    settings().dpiEnabled = {1, 1, 1, 1};
+    settings().dpiLevel = 0;
+    click(mainEntry(42));
+    EXPECT_EQ(settings().wheelStatus, 1);
+    click(mainEntry(73));
+    EXPECT_EQ(settings().dpiValue[2], 3);
+    EXPECT_EQ(dpiKnob(settings(), 2), 73);
+    click(mainEntry(47));
+    EXPECT_EQ(settings().dpiEnabled[1], 0);
+    click(mainEntry(55));
+    EXPECT_EQ(settings().dpiLevel, 0);  // a disabled level cannot be made current
+    click(mainEntry(56));
+    EXPECT_EQ(settings().dpiLevel, 2);
+    // The knob of level 2 is drawn at its new mark, from the slider image.
+    EXPECT_EQ(paint().copiesAt(rectOf(mainEntry(73))), only(sf::kDpiSlider));
+    EXPECT_TRUE(program.operations.empty());
+}
+
+TEST_F(WindowTest, AdvancedPageControlsChangeTheRecordInMemory) {
+    click(mainEntry(main_entry::kAdvancedTab));
+    settings().macroMode = 0;
+    settings().fireTime = 300;
+    click(advancedEntry(advanced_entry::kMacroMode));
+    EXPECT_EQ(settings().macroMode, 1);
+    click(advancedEntry(advanced_entry::kFirstPointerSpeed + 7));
+    EXPECT_EQ(settings().pointerSpeed, 7);
+    click(advancedEntry(advanced_entry::kFirstWheelSpeed + 9));
+    EXPECT_EQ(settings().wheelSpeed, 9);
+    click(advancedEntry(advanced_entry::kFireTimeUp));
+    EXPECT_EQ(settings().fireTime, 300);
+    const SkinEntry& bar = advancedEntry(advanced_entry::kFireTimeBar);
+    window().pointerMoved(bar.x + bar.width / 2, bar.y + 1);
+    window().buttonPressed(bar.x + bar.width / 2, bar.y + 1);
+    EXPECT_EQ(settings().fireTime, 150);
+    window().pointerMoved(bar.x, bar.y);
+    window().buttonPressed(bar.x, bar.y);
+    EXPECT_EQ(settings().fireTime, 0);
+    click(advancedEntry(advanced_entry::kFireTimeDown));
+    EXPECT_EQ(settings().fireTime, 0);
+    click(advancedEntry(advanced_entry::kFireTimeUp));
+    EXPECT_EQ(settings().fireTime, 1);
+}
+
+TEST_F(WindowTest, TheColourPageSetsTheLedMode) {
+    click(mainEntry(main_entry::kColourTab));
+    for (std::int32_t mode : {3, 0, 2}) {
+        click(colourEntry(mode));
+        EXPECT_EQ(settings().ledMode, mode);
+    }
+}
+
+TEST_F(WindowTest, TheFireTimeBarIsLitInProportion) {
+    click(mainEntry(main_entry::kAdvancedTab));
+    const SkinEntry& bar = advancedEntry(advanced_entry::kFireTimeBar);
+    for (const auto& [time, width] : {std::pair{0, 0}, std::pair{150, bar.width / 2},
+                                      std::pair{300, bar.width}, std::pair{1, bar.width / 300}}) {
+        settings().fireTime = time;
+        const auto copies = paint().copiesAt({bar.x, bar.y, width, bar.height});
+        EXPECT_EQ(copies, width == 0 ? std::vector<std::string>{} : only(sf::kAdvancedDown))
+            << time;
+    }
+}
+
+TEST_F(WindowTest, TheMousePictureShowsTheHoveredButtonOrTheBlinkingActivationButton) {
+    program.driver.driverWorking = false;
+    program.driver.activationButton = 6;
+    window();
+    const CanvasRect button6 = rectOf(mainEntry(95));
+    const CanvasRect button3 = rectOf(mainEntry(92));
+    ASSERT_TRUE(window().activationPromptVisible());
+    EXPECT_EQ(paint().copiesAt(button6), only(sf::kMainOver));
+    host.advance(500ms);
+    EXPECT_EQ(paint().copiesAt(button6), only(sf::kMainDown));
+    moveTo(mainEntry(main_entry::kFirstFunctionLabel + 2));
+    const RecordingCanvas hovered = paint();
+    EXPECT_TRUE(hovered.copiesAt(button6).empty());
+    EXPECT_EQ(hovered.copiesAt(button3), only(sf::kMainOver));
+}
+
+// ---------------------------------------------------------------- texts
+
+TEST_F(WindowTest, TheStatusLineTellsTheDriverState) {
+    struct Case {
+        UiLanguage language;
+        bool working;
+        bool shown;  // the blinking number
+        std::string text;
+    } cases[] = {
+        {UiLanguage::English, true, true, "OK,driver is working..."},
+        {UiLanguage::English, false, true, "Configuration done,click key [6] to start driver"},
+        {UiLanguage::English, false, false, "Configuration done,click key [ ] to start driver"},
+        {UiLanguage::Chinese, true, true, "驱动运行中..."},
+        {UiLanguage::Chinese, false, true, "配置完成，请点击鼠标第[6]键运行驱动"},
+        {UiLanguage::Chinese, false, false, "配置完成，请点击鼠标第[ ]键运行驱动"},
+    };
+    for (const Case& c : cases) {
+        window_.reset();
+        program.languageShown = c.language;
+        program.driver.driverWorking = c.working;
+        program.driver.activationButton = 6;
+        window();
+        if (!c.shown) {
+            host.advance(500ms);
+        }
+        const RecordingCanvas canvas = paint();
+        const TextCall* status = canvas.textIn(rectOf(mainEntry(main_entry::kStatusLine)));
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text, c.text);
+        EXPECT_EQ(status->colour, (TextColour{255, 255, 0}));
+        EXPECT_EQ(canvas.fonts.back(),
+                  c.language == UiLanguage::English ? TextFont::English : TextFont::Chinese);
+    }
+}
+
+TEST_F(WindowTest, FunctionLabelsNameTheFunctionOrTheMacro) {
+    program.macros().addMacro("zero");
+    program.macros().addMacro("one");
+    program.macros().addMacro("two");
+    settings().buttonFunction = {1, 43, 0, 5, 4, 18, 17, 13};
+    moveTo(mainEntry(main_entry::kFirstFunctionLabel + 3));
+    const RecordingCanvas canvas = paint();
+    const auto label = [&](int button) {
+        return canvas.textIn(rectOf(mainEntry(main_entry::kFirstFunctionLabel + button - 1)));
+    };
+    ASSERT_NE(label(1), nullptr);
+    EXPECT_EQ(label(1)->text, window().layouts().functionNameTable[0]);
+    EXPECT_EQ(label(1)->x, mainEntry(main_entry::kFirstFunctionLabel).x + 5);
+    EXPECT_EQ(label(1)->colour, (TextColour{255, 255, 255}));
+    ASSERT_NE(label(2), nullptr);
+    EXPECT_EQ(label(2)->text, "two");
+    EXPECT_EQ(label(3), nullptr);
+    ASSERT_NE(label(4), nullptr);
+    EXPECT_EQ(label(4)->colour, (TextColour{0, 255, 0}));
+}
+
+TEST_F(WindowTest, DpiLevelLabelsAreRedWhenEnabledAndGreyWhenNot) {
+    settings().dpiEnabled = {1, 0, 1, 1};
+    const RecordingCanvas canvas = paint();
+    const TextColour expected[] = {{255, 0, 0}, {128, 128, 128}, {255, 0, 0}, {255, 0, 0}};
+    for (int level = 0; level < 4; ++level) {
+        const TextCall* label =
+            canvas.textIn(rectOf(mainEntry(main_entry::kFirstDpiLabel + level)));
+        ASSERT_NE(label, nullptr) << level;
+        EXPECT_EQ(label->colour, expected[level]) << level;
+    }
+}
+
+TEST_F(WindowTest, PageTextsShowTheirValues) {
+    settings().fireTime = 50;
+    settings().dpiLevel = 1;
+    settings().dpiValue[1] = 0;
+    program.store().state().activeDpiValue[1] = 4;
+    click(mainEntry(main_entry::kAdvancedTab));
+    moveTo(advancedEntry(advanced_entry::kFireTimeUp));
+    RecordingCanvas canvas = paint();
+    EXPECT_EQ(canvas.textIn(rectOf(advancedEntry(advanced_entry::kFireTimeText)))->text, "50ms");
+    EXPECT_EQ(canvas.textIn(rectOf(advancedEntry(advanced_entry::kRecord)))->text, "Record");
+    EXPECT_EQ(canvas.textIn(rectOf(advancedEntry(advanced_entry::kDownCounter)))->text, "[↓]0");
+    const TextCall* up = canvas.textIn(rectOf(advancedEntry(advanced_entry::kFireTimeUp)));
+    if (up) {  // a label the skin may leave empty
+        EXPECT_EQ(up->colour, (TextColour{255, 0, 0}));
+    }
+    program.macros().addMacro("m");
+    program.macros().setRecording(true);
+    window().setRecorderCounts(3, 2);
+    canvas = paint();
+    EXPECT_EQ(canvas.textIn(rectOf(advancedEntry(advanced_entry::kRecord)))->text, "Stop");
+    EXPECT_EQ(canvas.textIn(rectOf(advancedEntry(advanced_entry::kUpCounter)))->text, "[↑]2");
+    EXPECT_EQ(canvas.copiesAt(rectOf(advancedEntry(advanced_entry::kRecord))),
+              only(sf::kAdvancedDown));
+
+    click(mainEntry(main_entry::kColourTab));
+    canvas = paint();
+    EXPECT_EQ(canvas.textIn(rectOf(colourEntry(colour_entry::kDpiText)))->text, "2400");
+}
+
+TEST_F(WindowTest, EveryTextIsClippedToItsEntry) {
+    for (const auto tab :
+         {main_entry::kMainTab, main_entry::kAdvancedTab, main_entry::kColourTab}) {
+        click(mainEntry(tab));
+        const RecordingCanvas canvas = paint();
+        ASSERT_FALSE(canvas.texts.empty());
+        for (const TextCall& text : canvas.texts) {
+            const auto& l = window().layouts();
+            const auto isEntry = [&](const auto& layout) {
+                return std::any_of(layout.begin(), layout.end(),
+                                   [&](const SkinEntry& e) { return rectOf(e) == text.clip; });
+            };
+            EXPECT_TRUE(isEntry(l.mainLayout) || isEntry(l.advancedLayout) ||
+                        isEntry(l.colourLayout))
+                << text.text;
+            EXPECT_GT(text.clip.width, 0) << text.text;
+        }
+    }
+    // A label wider than its entry is drawn from x + 5 and cut to the entry.
+    program.macros().addMacro("a long macro name..");
+    settings().buttonFunction[0] = 41;
+    click(mainEntry(main_entry::kMainTab));
+    const SkinEntry& label = mainEntry(main_entry::kFirstFunctionLabel);
+    const RecordingCanvas labelled = paint();
+    const TextCall* text = labelled.textIn(rectOf(label));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, "a long macro name..");
+    EXPECT_EQ(text->x, label.x + 5);
+}
+
+// ---------------------------------------------------------------- images
+
+TEST_F(WindowTest, EachPaintComposesThePageImageWithItsLooks) {
+    click(mainEntry(main_entry::kColourTab));
+    const RecordingCanvas canvas = paint();
+    ASSERT_FALSE(canvas.copies.empty());
+    EXPECT_EQ(canvas.copies.front().image, sf::kColourNormal);
+    EXPECT_EQ(canvas.copies.front().rect, (CanvasRect{0, 0, kImageWidth, kImageHeight}));
+}
+
+TEST_F(WindowTest, PageImagesAreDecodedOnceAndAgainWhenTheirFileChanges) {
+    paint();
+    const int first = decoder.decodes;
+    paint();
+    paint();
+    EXPECT_EQ(decoder.decodes, first);
+    std::ofstream(folder.path() / "skins" / sf::kMainOver) << "a larger image";
+    paint();
+    EXPECT_EQ(decoder.decodes, first + 1);
+}
+
+TEST_F(WindowTest, AMissingOrUndecodableImageDrawsNothing) {
+    fs::remove(folder.path() / "skins" / sf::kMainOver);
+    decoder.broken.insert(std::string(sf::kMainDown));
+    moveTo(mainEntry(main_entry::kWrite));
+    RecordingCanvas canvas = paint();
+    // The page's hover look and the frame look both copy the entry.
+    EXPECT_EQ(canvas.copiesAt(rectOf(mainEntry(main_entry::kWrite))),
+              (std::vector<std::string>{"empty", "empty"}));
+    EXPECT_EQ(canvas.copies.front().image, sf::kMainNormal);
+    // It shows once the file is back.
+    std::ofstream(folder.path() / "skins" / sf::kMainOver) << "image";
+    canvas = paint();
+    EXPECT_EQ(canvas.copiesAt(rectOf(mainEntry(main_entry::kWrite))),
+              (std::vector<std::string>{"main_over.jpg", "main_over.jpg"}));
+}
+
+TEST_F(WindowTest, WithoutAMaskTheWindowIsTheMainImagesRectangle) {
+    fs::remove(folder.path() / "skins" / sf::kMainMask);
+    const WindowShape& shape = window().shape();
+    EXPECT_EQ(shape.windowImageSize, (WindowImageSize{kImageWidth, kImageHeight}));
+    EXPECT_TRUE(shape.windowShape.contains(0, 0));
+    EXPECT_TRUE(shape.windowShape.contains(kImageWidth - 1, kImageHeight - 1));
+    EXPECT_FALSE(shape.windowShape.contains(kImageWidth, 0));
+}
+
+TEST_F(WindowTest, AMissingLayoutFileIsReportedAndStopsTheStart) {
+    fs::remove(folder.path() / "skins" / "INI_EN" / "skin_color_en.ini");
+    MainWindow window({program, decoder, host, launcher, ""});
+    EXPECT_FALSE(window.loadSkin());
+    EXPECT_EQ(host.messages, std::vector<std::string>{"找不到配置文件"});
+}
+
+}  // namespace
+}  // namespace tarvik::testing

@@ -1,0 +1,348 @@
+// The main window without a display: a canvas that records what is drawn, a
+// host that records what it is asked and runs the window's timers on a manual
+// time, and the program's operations over a real configuration store in a
+// temporary folder holding the shipped skin's layouts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/virtual/recording_launcher.h"
+#include "tests/support/temp_folder.h"
+#include "ui/main_window/main_window.h"
+#include "ui/skin/skin_files.h"
+#include "ui/skin/skin_roles.h"
+
+namespace tarvik::testing {
+
+namespace fs = std::filesystem;
+
+inline fs::path shippedSkins() {
+    const char* source = std::getenv("TARVIK_SOURCE_DIR");
+    return fs::path(source ? source : ".") / "skins";
+}
+
+inline constexpr std::int32_t kImageWidth = 1040;
+inline constexpr std::int32_t kImageHeight = 640;
+
+// Decodes any existing file into an image whose every pixel names the file,
+// so that the canvas can tell which image a block was copied from. Files
+// named in `broken` cannot be decoded.
+class TaggingDecoder : public ImageDecoder {
+  public:
+    std::optional<DecodedImage> decodeFile(const fs::path& path) const override {
+        ++decodes;
+        const std::string name = path.filename().string();
+        if (!fs::exists(path) || broken.count(name) > 0) {
+            return std::nullopt;
+        }
+        const bool slider = name == skin_file::kDpiSlider;
+        DecodedImage image{slider ? 36 : kImageWidth, slider ? 20 : kImageHeight, {}};
+        image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, tagOf(name));
+        return image;
+    }
+
+    std::uint32_t tagOf(const std::string& name) const {
+        auto found = std::find(names.begin(), names.end(), name);
+        if (found == names.end()) {
+            names.push_back(name);
+            found = names.end() - 1;
+        }
+        return opaquePixel(1, 2, static_cast<std::uint8_t>(found - names.begin() + 1));
+    }
+    std::string nameOf(std::uint32_t pixel) const {
+        const auto index = static_cast<std::size_t>(blueOf(pixel));
+        return index >= 1 && index <= names.size() ? names[index - 1] : "?";
+    }
+
+    std::set<std::string> broken;
+    mutable std::vector<std::string> names;
+    mutable int decodes = 0;
+};
+
+inline std::vector<std::string> only(std::string_view name) {
+    return {std::string(name)};
+}
+
+struct CopyCall {
+    std::string image;  // the file it came from, "empty" for an empty image
+    CanvasRect rect;
+};
+
+struct TextCall {
+    std::int32_t x, y;
+    std::string text;
+    TextColour colour;
+    CanvasRect clip;
+};
+
+// Measures 8 pixels per character and 16 per line.
+class RecordingCanvas : public Canvas {
+  public:
+    explicit RecordingCanvas(const TaggingDecoder& decoder) : decoder_(&decoder) {}
+
+    void copyBlock(const DecodedImage& image, const CanvasRect& rect) override {
+        if (image.empty()) {
+            copies.push_back({"empty", rect});
+            return;
+        }
+        const bool inside =
+            rect.x >= 0 && rect.y >= 0 && rect.x < image.width && rect.y < image.height;
+        copies.push_back(
+            {inside ? decoder_->nameOf(image.pixel(rect.x, rect.y)) : "outside", rect});
+    }
+    void setFont(TextFont font) override { fonts.push_back(font); }
+    TextSize measureText(std::string_view utf8) override {
+        std::int32_t characters = 0;
+        for (const char c : utf8) {
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }
+        return {8 * characters, 16};
+    }
+    void drawText(std::int32_t x, std::int32_t y, std::string_view utf8, TextColour colour,
+                  const CanvasRect& clip) override {
+        texts.push_back({x, y, std::string(utf8), colour, clip});
+    }
+
+    // The images a block at exactly this rectangle was copied from, in order.
+    std::vector<std::string> copiesAt(const CanvasRect& rect) const {
+        std::vector<std::string> found;
+        for (const CopyCall& copy : copies) {
+            if (copy.rect == rect) {
+                found.push_back(copy.image);
+            }
+        }
+        return found;
+    }
+    // The text drawn in this clip rectangle, if any.
+    const TextCall* textIn(const CanvasRect& clip) const {
+        for (const TextCall& text : texts) {
+            if (text.clip == clip) {
+                return &text;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<CopyCall> copies;
+    std::vector<TextCall> texts;
+    std::vector<TextFont> fonts;
+
+  private:
+    const TaggingDecoder* decoder_;
+};
+
+// Runs timers when the test moves the time on.
+class FakeHost : public WindowHost {
+  public:
+    void repaint() override { ++repaints; }
+    void startDrag() override { calls.push_back("drag"); }
+    void minimise() override { calls.push_back("minimise"); }
+    bool hideToTray() override {
+        calls.push_back("tray");
+        return trayAvailable;
+    }
+    void showWindow() override { calls.push_back("show"); }
+    void showMessage(std::string_view text) override { messages.emplace_back(text); }
+    void closeWindow() override { calls.push_back("close"); }
+    void setTitle(std::string_view) override {}
+    std::pair<std::int32_t, std::int32_t> windowOrigin() const override { return {0, 0}; }
+    std::optional<fs::path> chooseFile(const FileDialogRequest& request) override {
+        fileRequests.push_back(request);
+        return chosenFile;
+    }
+    TimerId startTimer(std::chrono::milliseconds delay, std::function<void()> callback) override {
+        timers.push_back({++lastId, now + delay, std::move(callback)});
+        return lastId;
+    }
+    void cancelTimer(TimerId id) override {
+        std::erase_if(timers, [id](const Timer& timer) { return timer.id == id; });
+    }
+
+    // Moves the time on by `by`, running each timer that falls due on the way.
+    void advance(std::chrono::milliseconds by) {
+        const auto until = now + by;
+        for (;;) {
+            auto next =
+                std::min_element(timers.begin(), timers.end(),
+                                 [](const Timer& a, const Timer& b) { return a.due < b.due; });
+            if (next == timers.end() || next->due > until) {
+                break;
+            }
+            now = next->due;
+            auto callback = std::move(next->callback);
+            timers.erase(next);
+            callback();
+        }
+        now = until;
+    }
+    std::size_t pendingTimers() const { return timers.size(); }
+
+    int repaints = 0;
+    std::vector<std::string> calls;
+    std::vector<std::string> messages;
+    std::vector<FileDialogRequest> fileRequests;
+    std::optional<fs::path> chosenFile;
+    bool trayAvailable = true;
+    std::chrono::milliseconds now{0};
+
+  private:
+    struct Timer {
+        TimerId id;
+        std::chrono::milliseconds due;
+        std::function<void()> callback;
+    };
+    std::vector<Timer> timers;
+    TimerId lastId = 0;
+};
+
+// The operations record what they were asked; the state is real.
+class FakeProgram : public ProgramOperations {
+  public:
+    explicit FakeProgram(const fs::path& folder) : paths_{folder}, store_(paths_.settingsFile()) {}
+
+    OperationResult sendConfiguration() override { return record("send"); }
+    OperationResult selectConfiguration(int n, bool send) override {
+        return record("select " + std::to_string(n) + (send ? " send" : ""));
+    }
+    OperationResult revertToLastSent() override { return record("revert"); }
+    OperationResult factoryReset() override { return record("reset"); }
+    OperationResult importConfiguration(const fs::path& file, bool send) override {
+        return record("import " + file.filename().string() + (send ? " send" : ""));
+    }
+    OperationResult exportConfiguration(const fs::path& file) override {
+        return record("export " + file.filename().string());
+    }
+    OperationResult importMacros(const fs::path& file) override {
+        return record("macros " + file.filename().string());
+    }
+    ConfigurationStore& store() override { return store_; }
+    MacroStore& macros() override { return macros_; }
+    const DriverState& driverState() const override { return driver; }
+    UiLanguage language() const override { return languageShown; }
+    const ProgramPaths& paths() const override { return paths_; }
+
+    std::vector<std::string> operations;
+    OperationResult nextResult;
+    DriverState driver;
+    UiLanguage languageShown = UiLanguage::English;
+
+  private:
+    OperationResult record(std::string operation) {
+        operations.push_back(std::move(operation));
+        return std::exchange(nextResult, OperationResult{});
+    }
+
+    ProgramPaths paths_;
+    ConfigurationStore store_;
+    MacroStore macros_;
+};
+
+// A program folder with the shipped skin's layout files and a placeholder for
+// every image the window uses (the decoder tags them by name).
+class WindowTest : public ::testing::Test {
+  protected:
+    static constexpr std::string_view kImages[] = {
+        skin_file::kMainNormal,        skin_file::kMainOver,          skin_file::kMainDown,
+        skin_file::kAdvancedNormal,    skin_file::kAdvancedOver,      skin_file::kAdvancedDown,
+        skin_file::kColourNormal,      skin_file::kColourOver,        skin_file::kColourDown,
+        skin_file::kColourPreviewBlue, skin_file::kColourPreviewDark, skin_file::kDpiSlider,
+        skin_file::kMainMask,
+    };
+
+    WindowTest() {
+        const fs::path skins = folder.path() / "skins";
+        fs::create_directories(skins);
+        for (const auto* language : {"INI_EN", "INI_CN"}) {
+            fs::copy(shippedSkins() / language, skins / language, fs::copy_options::recursive);
+        }
+        for (const std::string_view image : kImages) {
+            std::ofstream(skins / image) << "image";
+        }
+    }
+
+    // Loads the skin; call once the test has arranged the files.
+    MainWindow& window() {
+        if (!window_) {
+            window_ = std::make_unique<MainWindow>(MainWindow::Services{
+                program, decoder, host, launcher, "https://example.com/mouse"});
+            EXPECT_TRUE(window_->loadSkin());
+        }
+        return *window_;
+    }
+
+    RecordingCanvas paint() {
+        RecordingCanvas canvas(decoder);
+        window().paint(canvas);
+        return canvas;
+    }
+
+    const SkinEntry& mainEntry(std::int32_t i) { return window().layouts().mainLayout[i]; }
+    const SkinEntry& advancedEntry(std::int32_t i) { return window().layouts().advancedLayout[i]; }
+    const SkinEntry& colourEntry(std::int32_t i) { return window().layouts().colourLayout[i]; }
+    static CanvasRect rectOf(const SkinEntry& entry) {
+        return {entry.x, entry.y, entry.width, entry.height};
+    }
+    // A point inside the entry and inside no lower-numbered entry of its layout.
+    static std::pair<std::int32_t, std::int32_t> centreOf(const SkinEntry& entry) {
+        return {entry.x + entry.width / 2, entry.y + entry.height / 2};
+    }
+
+    void moveTo(const SkinEntry& entry) {
+        const auto [x, y] = centreOf(entry);
+        window().pointerMoved(x, y);
+    }
+    void pressOn(const SkinEntry& entry) {
+        const auto [x, y] = centreOf(entry);
+        window().pointerMoved(x, y);
+        window().buttonPressed(x, y);
+    }
+    void releaseOn(const SkinEntry& entry) {
+        const auto [x, y] = centreOf(entry);
+        window().pointerMoved(x, y);
+        window().buttonReleased(x, y);
+    }
+    void click(const SkinEntry& entry) {
+        pressOn(entry);
+        releaseOn(entry);
+    }
+    // A point on no entry of any layout.
+    std::pair<std::int32_t, std::int32_t> emptySpot() {
+        for (std::int32_t y = 0; y < kImageHeight; y += 4) {
+            for (std::int32_t x = 0; x < kImageWidth; x += 4) {
+                const auto& l = window().layouts();
+                const auto covers = [&](const auto& layout) {
+                    return std::any_of(layout.begin(), layout.end(),
+                                       [&](const SkinEntry& e) { return e.contains(x, y); });
+                };
+                if (!covers(l.mainLayout) && !covers(l.advancedLayout) && !covers(l.colourLayout)) {
+                    return {x, y};
+                }
+            }
+        }
+        ADD_FAILURE() << "the skin leaves no empty spot";
+        return {0, 0};
+    }
+
+    DeviceSettings& settings() { return program.store().state().settings; }
+
+    TempFolder folder;
+    TaggingDecoder decoder;
+    FakeHost host;
+    RecordingLauncher launcher;
+    FakeProgram program{folder.path()};
+    std::unique_ptr<MainWindow> window_;
+};
+
+}  // namespace tarvik::testing
