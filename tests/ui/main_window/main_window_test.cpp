@@ -237,6 +237,29 @@ TEST_F(WindowTest, APressOnNoEntryDragsAndLeavesNoPressedLook) {
     }
 }
 
+TEST_F(WindowTest, ADragFromAHiddenPagesEntryLeavesNoPressedLook) {
+    // On the main page a spot on an entry of the colour or advanced layout
+    // but on no hot main entry is held and dragged at once; the system then
+    // takes the release.
+    window();
+    const auto& layouts = window().layouts();
+    std::optional<std::pair<std::int32_t, std::int32_t>> spot;
+    for (std::int32_t y = 0; y < kImageHeight && !spot; y += 2) {
+        for (std::int32_t x = 0; x < kImageWidth && !spot; x += 2) {
+            if (HitTest(x, y, layouts.mainLayout, main_entry::kLastHotEntry) == NoEntry &&
+                (HitTest(x, y, layouts.colourLayout, colour_entry::kLastHotEntry) != NoEntry ||
+                 HitTest(x, y, layouts.advancedLayout, advanced_entry::kLastHotEntry) != NoEntry)) {
+                spot = std::pair{x, y};
+            }
+        }
+    }
+    ASSERT_TRUE(spot.has_value());
+    window().pointerMoved(spot->first, spot->second);
+    window().buttonPressed(spot->first, spot->second);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"drag"});
+    EXPECT_FALSE(window().state().buttonHeld);
+}
+
 TEST_F(WindowTest, AHotAreaWithoutActionNeitherActsNorDrags) {
     click(mainEntry(main_entry::kAdvancedTab));
     host.calls.clear();
