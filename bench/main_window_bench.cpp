@@ -1,0 +1,186 @@
+// One paint of each page of the shipped skin: composed from the cached page
+// images, against decoding the page's three images at every paint as well.
+// The canvas copies real pixels into a window-sized image, as the front ends'
+// canvases do.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "platform/image_decoder.h"
+#include "platform/virtual/recording_launcher.h"
+#include "ui/main_window/main_window.h"
+#include "ui/skin/skin_files.h"
+#include "ui/skin/skin_roles.h"
+
+namespace tarvik {
+namespace {
+
+class PixelCanvas : public Canvas {
+  public:
+    PixelCanvas(std::int32_t width, std::int32_t height) {
+        target_.width = width;
+        target_.height = height;
+        target_.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    }
+    void copyBlock(const DecodedImage& image, const CanvasRect& rect) override {
+        const std::int32_t left = std::max(rect.x, 0);
+        const std::int32_t top = std::max(rect.y, 0);
+        const std::int32_t right = std::min({rect.x + rect.width, image.width, target_.width});
+        const std::int32_t bottom = std::min({rect.y + rect.height, image.height, target_.height});
+        for (std::int32_t y = top; y < bottom; ++y) {
+            const auto* from = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+            auto* to = target_.pixels.data() + static_cast<std::size_t>(y) * target_.width;
+            std::copy(from + left, from + std::max(left, right), to + left);
+        }
+    }
+    void setFont(TextFont) override {}
+    TextSize measureText(std::string_view utf8) override {
+        return {8 * static_cast<std::int32_t>(utf8.size()), 16};
+    }
+    void drawText(std::int32_t, std::int32_t, std::string_view, TextColour,
+                  const CanvasRect&) override {}
+    const DecodedImage& image() const { return target_; }
+
+  private:
+    DecodedImage target_;
+};
+
+class QuietHost : public WindowHost {
+  public:
+    void repaint() override {}
+    void startDrag() override {}
+    void minimise() override {}
+    bool hideToTray() override { return true; }
+    void showWindow() override {}
+    void showMessage(std::string_view) override {}
+    void closeWindow() override {}
+    void setTitle(std::string_view) override {}
+    std::pair<std::int32_t, std::int32_t> windowOrigin() const override { return {0, 0}; }
+    std::optional<std::filesystem::path> chooseFile(const FileDialogRequest&) override {
+        return std::nullopt;
+    }
+    TimerId startTimer(std::chrono::milliseconds, std::function<void()>) override { return 1; }
+    void cancelTimer(TimerId) override {}
+};
+
+// The shipped skin beside a program folder whose settings file is never read.
+class ShippedProgram : public ProgramOperations {
+  public:
+    ShippedProgram()
+        : paths_{std::filesystem::path(TARVIK_SKINS_DIR).parent_path()},
+          store_(std::filesystem::temp_directory_path() / "tarvik-bench-none.ini") {}
+    OperationResult sendConfiguration() override { return {}; }
+    OperationResult selectConfiguration(int, bool) override { return {}; }
+    OperationResult revertToLastSent() override { return {}; }
+    OperationResult factoryReset() override { return {}; }
+    OperationResult importConfiguration(const std::filesystem::path&, bool) override { return {}; }
+    OperationResult exportConfiguration(const std::filesystem::path&) override { return {}; }
+    OperationResult importMacros(const std::filesystem::path&) override { return {}; }
+    ConfigurationStore& store() override { return store_; }
+    MacroStore& macros() override { return macros_; }
+    const DriverState& driverState() const override { return driver_; }
+    UiLanguage language() const override { return UiLanguage::English; }
+    const ProgramPaths& paths() const override { return paths_; }
+
+  private:
+    ProgramPaths paths_;
+    ConfigurationStore store_;
+    MacroStore macros_;
+    DriverState driver_;
+};
+
+struct Bench {
+    std::unique_ptr<ImageDecoder> decoder = createImageDecoder();
+    ShippedProgram program;
+    QuietHost host;
+    RecordingLauncher launcher;
+    MainWindow window{{program, *decoder, host, launcher, ""}};
+    bool loaded = window.loadSkin();
+
+    explicit Bench(int page) {
+        const std::int32_t tab = main_entry::kMainTab + page;
+        const SkinEntry& entry = window.layouts().mainLayout[tab];
+        window.pointerMoved(entry.x + 1, entry.y + 1);
+        window.buttonPressed(entry.x + 1, entry.y + 1);
+        window.buttonReleased(entry.x + 1, entry.y + 1);
+    }
+    PixelCanvas canvas() const {
+        return {window.shape().windowImageSize.width, window.shape().windowImageSize.height};
+    }
+};
+
+constexpr std::string_view kPageImages[3][3] = {
+    {skin_file::kMainNormal, skin_file::kMainOver, skin_file::kMainDown},
+    {skin_file::kAdvancedNormal, skin_file::kAdvancedOver, skin_file::kAdvancedDown},
+    {skin_file::kColourNormal, skin_file::kColourOver, skin_file::kColourDown},
+};
+
+// What a paint costs when the three page images are decoded for it.
+void decodePage(const ImageDecoder& decoder, int page) {
+    for (const std::string_view file : kPageImages[page]) {
+        benchmark::DoNotOptimize(LoadSkinImage(decoder, TARVIK_SKINS_DIR, file));
+    }
+}
+
+void BM_PaintCached(benchmark::State& state) {
+    Bench bench(static_cast<int>(state.range(0)));
+    if (!bench.loaded) {
+        state.SkipWithError("shipped skin not found");
+    }
+    PixelCanvas canvas = bench.canvas();
+    for (auto _ : state) {
+        bench.window.paint(canvas);
+        benchmark::DoNotOptimize(canvas.image().pixels.data());
+    }
+}
+BENCHMARK(BM_PaintCached)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintDecodingEachTime(benchmark::State& state) {
+    const int page = static_cast<int>(state.range(0));
+    Bench bench(page);
+    if (!bench.loaded) {
+        state.SkipWithError("shipped skin not found");
+    }
+    PixelCanvas canvas = bench.canvas();
+    for (auto _ : state) {
+        decodePage(*bench.decoder, page);
+        bench.window.paint(canvas);
+        benchmark::DoNotOptimize(canvas.image().pixels.data());
+    }
+}
+BENCHMARK(BM_PaintDecodingEachTime)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Both in one run, alternating, with the ratio as a counter.
+void BM_PaintRatio(benchmark::State& state) {
+    const int page = static_cast<int>(state.range(0));
+    Bench bench(page);
+    if (!bench.loaded) {
+        state.SkipWithError("shipped skin not found");
+    }
+    PixelCanvas canvas = bench.canvas();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration cached{}, decoding{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        bench.window.paint(canvas);
+        const auto middle = Clock::now();
+        decodePage(*bench.decoder, page);
+        bench.window.paint(canvas);
+        const auto end = Clock::now();
+        cached += middle - start;
+        decoding += end - middle;
+    }
+    const auto micros = [&](Clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count() /
+               static_cast<double>(state.iterations());
+    };
+    state.counters["cached_us"] = micros(cached);
+    state.counters["decoding_us"] = micros(decoding);
+    state.counters["ratio"] = micros(decoding) / micros(cached);
+}
+BENCHMARK(BM_PaintRatio)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tarvik
