@@ -22,6 +22,8 @@ constexpr auto kPreviewFastStep = 800ms;    // LED mode 1
 constexpr auto kPreviewSlowStep = 1200ms;   // LED mode 0
 constexpr auto kPreviewLevelHold = 2000ms;  // a new DPI level shown lit before the cycle goes on
 
+constexpr std::int32_t kLargestFallbackSide = 4096;
+
 constexpr TextColour kWhite{255, 255, 255};
 constexpr TextColour kYellow{255, 255, 0};
 constexpr TextColour kGreen{0, 255, 0};
@@ -123,14 +125,18 @@ bool MainWindow::loadSkin() {
         const DecodedImage& normal = images_.image(skin_file::kMainNormal);
         DecodedImage dark{normal.width, normal.height, {}};
         if (dark.empty()) {
-            dark.width = 1;
-            dark.height = 1;
+            // A layout is no picture: keep a broken one from asking for a huge window.
+            std::int64_t right = 1, bottom = 1;
             for (const SkinEntry& entry : layouts_.mainLayout) {
                 if (entry.width > 0 && entry.height > 0) {
-                    dark.width = std::max(dark.width, entry.x + entry.width);
-                    dark.height = std::max(dark.height, entry.y + entry.height);
+                    right = std::max(right, std::int64_t{entry.x} + entry.width);
+                    bottom = std::max(bottom, std::int64_t{entry.y} + entry.height);
                 }
             }
+            dark.width =
+                static_cast<std::int32_t>(std::min<std::int64_t>(right, kLargestFallbackSide));
+            dark.height =
+                static_cast<std::int32_t>(std::min<std::int64_t>(bottom, kLargestFallbackSide));
         }
         dark.pixels.assign(
             static_cast<std::size_t>(dark.width) * static_cast<std::size_t>(dark.height),

@@ -534,6 +534,16 @@ TEST_F(WindowTest, WithoutAMaskTheWindowIsTheMainImagesRectangle) {
     EXPECT_FALSE(shape.windowShape.contains(kImageWidth, 0));
 }
 
+TEST_F(WindowTest, WithoutMaskAndMainImageTheWindowCoversTheMainLayout) {
+    fs::remove(folder.path() / "skins" / sf::kMainMask);
+    fs::remove(folder.path() / "skins" / sf::kMainNormal);
+    const WindowShape& shape = window().shape();
+    const SkinEntry& write = mainEntry(main_entry::kWrite);  // the bottom-right button
+    EXPECT_GE(shape.windowImageSize.width, write.x + write.width);
+    EXPECT_GE(shape.windowImageSize.height, write.y + write.height);
+    EXPECT_TRUE(shape.windowShape.contains(write.x, write.y));
+}
+
 TEST_F(WindowTest, AMissingLayoutFileIsReportedAndStopsTheStart) {
     fs::remove(folder.path() / "skins" / "INI_EN" / "skin_color_en.ini");
     MainWindow window({program, decoder, host, launcher, ""});
