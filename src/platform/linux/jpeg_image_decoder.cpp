@@ -82,22 +82,39 @@ bool decodeInto(const unsigned char* data, unsigned long size, DecodedImage& ima
     return true;
 }
 
-class JpegImageDecoder final : public ImageDecoder {
-  public:
-    std::optional<DecodedImage> decodeFile(const std::filesystem::path& path) const override {
+// The file's bytes, or nothing when it cannot be read. Reading a folder
+// throws from inside the stream buffer, whatever the stream's exception mask.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
+    try {
         std::ifstream file(path, std::ios::binary);
         if (!file) {
             return std::nullopt;
         }
-        const std::string bytes{std::istreambuf_iterator<char>(file),
-                                std::istreambuf_iterator<char>()};
-        if (file.bad() || bytes.empty()) {
+        std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (file.bad()) {
+            return std::nullopt;
+        }
+        return bytes;
+    } catch (const std::ios_base::failure&) {
+        return std::nullopt;
+    }
+}
+
+class JpegImageDecoder final : public ImageDecoder {
+  public:
+    std::optional<DecodedImage> decodeFile(const std::filesystem::path& path) const override {
+        const std::optional<std::string> bytes = readWholeFile(path);
+        if (!bytes || bytes->empty()) {
             return std::nullopt;
         }
         DecodedImage image;
         std::vector<unsigned char> row;
-        if (!decodeInto(reinterpret_cast<const unsigned char*>(bytes.data()),
-                        static_cast<unsigned long>(bytes.size()), image, row)) {
+        if (!decodeInto(reinterpret_cast<const unsigned char*>(bytes->data()),
+                        static_cast<unsigned long>(bytes->size()), image, row)) {
             return std::nullopt;
         }
         return image;
