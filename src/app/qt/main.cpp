@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -167,6 +168,18 @@ std::unique_ptr<QSocketNotifier> watchStopSignals(std::function<void()> stop) {
     return notifier;
 }
 
+// A message box or dialog still open when the program ends (a signal while
+// the no-mouse message shows) is closed, so that its loop returns.
+void endModalBoxes() {
+    for (int i = 0; i < 8; ++i) {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        dialog->done(QDialog::Rejected);
+    }
+}
+
 // The result of asking for the owner's lock: held by this process, or the
 // exit status of a second start that has done its part.
 struct Ownership {
@@ -295,6 +308,7 @@ int run(int argc, char** argv) {
         tray.hideIcon();
         shell.close();
         window.hide();
+        endModalBoxes();
         QApplication::quit();
     };
     // The mouse is gone: nothing more goes to it, the window closes at once.
@@ -308,6 +322,7 @@ int run(int argc, char** argv) {
         tray.hideIcon();
         shell.endAfterRemoval();
         window.hide();
+        endModalBoxes();
         std::cerr << "tarvik-mouse: " << shell.text(UserText::MouseRemoved) << std::endl;
         exitStatus = 1;
         QApplication::quit();
