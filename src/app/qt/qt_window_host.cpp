@@ -60,7 +60,9 @@ void QtWindowHost::minimise() {
 bool QtWindowHost::hideToTray() {
     // Without an icon to bring it back the window would be lost until the
     // program is started again: it stays where it is.
-    tray_.showIcon();
+    if (!tray_.showIcon()) {
+        return false;
+    }
     window_.hide();
     return true;
 }
