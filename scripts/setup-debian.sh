@@ -11,6 +11,8 @@ packages=(
     # Tests: GoogleTest (packaged libraries, and its sources for the cross
     # build), an X server of their own, a CJK font for the Chinese texts
     libgtest-dev libgmock-dev googletest xvfb xauth fonts-wqy-zenhei
+    # The window's English text font where Consolas is missing
+    fonts-dejavu-core
     # Linux backends and front end: evdev and uinput, X11 with XTest,
     # libjpeg-turbo for the skin images, Qt 6
     libevdev-dev libx11-dev libxtst-dev libjpeg62-turbo-dev qt6-base-dev

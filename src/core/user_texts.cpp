@@ -84,6 +84,17 @@ constexpr auto kTexts = std::to_array<Entry>({
     {UserText::ShowMacroModeCount, "play their repeat count; a further press stops them",
      "按重复次数播放；再按一次停止"},
     {UserText::ShowMacroModeHeld, "play while the button is held", "按住按键时播放"},
+    {UserText::TrayShowWindow, "Show Window", "显示窗口   "},
+    {UserText::TrayExitDriver, "Exit Driver", "关闭驱动"},
+    {UserText::TrayAbout, "About", "关于"},
+    // The About box has only ever been in English.
+    {UserText::AboutTitle, "About KEL_GMouse", "About KEL_GMouse"},
+    {UserText::AboutText, "KEL_GMouse Version 1.0", "KEL_GMouse Version 1.0"},
+    {UserText::NoDisplay,
+     "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+     "tarvikctl run drives the mouse without a window",
+     "没有可显示窗口的屏幕（未设置 DISPLAY 或 WAYLAND_DISPLAY）；"
+     "tarvikctl run 可在没有窗口时驱动鼠标"},
 });
 
 constexpr bool tableFollowsEnum() {

@@ -70,6 +70,14 @@ enum class UserText {
     ShowMacroMode,     // %1: mode text
     ShowMacroModeCount,
     ShowMacroModeHeld,
+    // The window's tray icon and its menu, and the About box.
+    TrayShowWindow,
+    TrayExitDriver,
+    TrayAbout,
+    AboutTitle,
+    AboutText,
+    // The window program without a screen to show itself on.
+    NoDisplay,
 };
 
 // The text in `language`, with %1, %2, ... replaced by `args`.

@@ -1,8 +1,10 @@
 #include "shell/shell_commands.h"
 
+#include <cstdio>
 #include <map>
 #include <sstream>
 
+#include "core/mouse_identity.h"
 #include "core/text.h"
 #include "storage/profile_file.h"
 
@@ -90,6 +92,18 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
 }
 
 }  // namespace
+
+std::string mouseIdentity(std::string_view virtualMouseAddress) {
+    if (!virtualMouseAddress.empty()) {
+        std::error_code error;
+        const std::filesystem::path address =
+            std::filesystem::absolute(pathFromUtf8(virtualMouseAddress), error);
+        return "virtual:" + (error ? std::string(virtualMouseAddress) : pathToUtf8(address));
+    }
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", kMouseVendorId, kMouseProductId);
+    return ids;
+}
 
 ShellResult carryOutRequest(AppShell& shell, const std::vector<std::string>& words) {
     if (words.empty()) {

@@ -25,6 +25,12 @@ inline constexpr std::string_view kShowWindow = "show-window";
 inline constexpr std::string_view kStatus = "status";
 }  // namespace shell_request
 
+// The identity of the mouse whose owner a program is or asks for: a virtual
+// mouse by its absolute address, else the mouse by its vendor and product IDs.
+// Every front end names the owner's lock from it (ownerNameFor), so the window
+// and tarvikctl meet on the same lock.
+std::string mouseIdentity(std::string_view virtualMouseAddress);
+
 // Carries out one request: its words, the first naming it. Unknown requests
 // and wrong arguments are refused (status 2) with nothing changed.
 ShellResult carryOutRequest(AppShell& shell, const std::vector<std::string>& words);

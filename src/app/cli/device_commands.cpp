@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "app/cli/cli_command.h"
-#include "core/mouse_identity.h"
 #include "shell/app_shell.h"
 #include "shell/shell_commands.h"
 #include "storage/profile_file.h"
@@ -28,17 +27,9 @@ constexpr auto kOwnerRetryInterval = 50ms;
 // bounds a hung owner.
 constexpr auto kOwnerReplyTimeout = 30s;
 
-// The mouse a command is about: a virtual mouse by its address, else the
-// mouse by its vendor and product IDs.
+// The mouse a command is about.
 std::string mouseIdentity(const Command& command) {
-    if (!command.virtualMouseAddress.empty()) {
-        std::error_code error;
-        const fs::path address = fs::absolute(pathFromUtf8(command.virtualMouseAddress), error);
-        return "virtual:" + (error ? command.virtualMouseAddress : pathToUtf8(address));
-    }
-    char ids[16];
-    std::snprintf(ids, sizeof ids, "%04x:%04x", kMouseVendorId, kMouseProductId);
-    return ids;
+    return tarvik::mouseIdentity(command.virtualMouseAddress);
 }
 
 UiLanguage languageOf(const Command& command) {

@@ -1,0 +1,407 @@
+// tarvik-mouse: the window of the program and the owner of the mouse.
+//
+//   tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]
+//
+// One owner per mouse: a second start asks the running one to show its window
+// and ends. The first brings the program up in its start-up order, shows the
+// skinned window, answers tarvikctl on the control channel, and ends through
+// the close sequence (window closed, "Exit Driver", SIGINT, SIGTERM, SIGHUP),
+// or at once when the mouse is unplugged.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/qt/about_box.h"
+#include "app/qt/qt_window_host.h"
+#include "app/qt/skin_window.h"
+#include "app/qt/tray_icon.h"
+#include "platform/executable_path.h"
+#include "platform/image_decoder.h"
+#include "platform/owner_channel.h"
+#include "platform/system.h"
+#include "shell/app_shell.h"
+#include "shell/shell_commands.h"
+#include "storage/profile_file.h"
+#include "ui/main_window/main_window.h"
+
+namespace tarvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kUsage = "usage: tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]";
+// How long a second start waits for a first one that holds the lock but does
+// not answer yet (it is starting) or no more (it is ending).
+constexpr auto kOwnerSettleTime = 3s;
+constexpr auto kOwnerRetryInterval = 50ms;
+constexpr auto kOwnerReplyTimeout = 10s;
+
+struct Options {
+    std::filesystem::path folder;
+    std::string virtualMouse;
+};
+
+std::optional<Options> parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if ((arg == "--folder" || arg == "--virtual-mouse") && i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (arg == "--folder") {
+                options.folder = pathFromUtf8(value);
+            } else {
+                options.virtualMouse = value;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.folder.empty()) {
+        options.folder = executableFolder();
+    }
+    return options;
+}
+
+UiLanguage languageIn(const ProgramPaths& paths) {
+    ConfigurationStore store(paths.settingsFile());
+    store.load();
+    return store.language();
+}
+
+// The shell's events come from its threads (the reader, the engine, the
+// mouse watch, the control channel); each is carried out on the window's
+// thread. Once detached, nothing more is passed on.
+class WindowEvents final : public ShellEvents {
+  public:
+    struct Handlers {
+        std::function<void()> redraw;
+        std::function<void()> driverStateChanged;
+        std::function<void()> mouseRemoved;
+        std::function<void()> showWindow;
+    };
+
+    void attach(QObject* context, Handlers handlers) {
+        std::lock_guard lock(mutex_);
+        context_ = context;
+        handlers_ = std::move(handlers);
+    }
+    void detach() {
+        std::lock_guard lock(mutex_);
+        context_ = nullptr;
+    }
+
+    void redraw() override { post(&Handlers::redraw); }
+    void driverStateChanged() override { post(&Handlers::driverStateChanged); }
+    void mouseRemoved() override { post(&Handlers::mouseRemoved); }
+    bool showWindow() override { return post(&Handlers::showWindow); }
+
+  private:
+    bool post(std::function<void()> Handlers::*which) {
+        std::lock_guard lock(mutex_);
+        if (!context_ || !(handlers_.*which)) {
+            return false;
+        }
+        QMetaObject::invokeMethod(context_, handlers_.*which, Qt::QueuedConnection);
+        return true;
+    }
+
+    std::mutex mutex_;
+    QObject* context_ = nullptr;
+    Handlers handlers_;
+};
+
+class MainWindowContent final : public WindowContent {
+  public:
+    explicit MainWindowContent(MainWindow& window) : window_(window) {}
+    void paint(Canvas& canvas) override { window_.paint(canvas); }
+    void pointerMoved(std::int32_t x, std::int32_t y) override { window_.pointerMoved(x, y); }
+    void buttonPressed(std::int32_t x, std::int32_t y) override { window_.buttonPressed(x, y); }
+    void buttonReleased(std::int32_t x, std::int32_t y) override { window_.buttonReleased(x, y); }
+    void pointerReleaseLost() override { window_.pointerReleaseLost(); }
+
+  private:
+    MainWindow& window_;
+};
+
+// SIGINT, SIGTERM and SIGHUP end the program through the close sequence. The
+// handler only writes a byte into a pipe, which the window's thread watches.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int) {
+    const int saved = errno;
+    const char byte = 's';
+    [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+std::unique_ptr<QSocketNotifier> watchStopSignals(std::function<void()> stop) {
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return nullptr;
+    }
+    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [stop = std::move(stop)] {
+        char bytes[16];
+        while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        stop();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signalNumber, &action, nullptr);
+    }
+    return notifier;
+}
+
+// A message box or dialog still open when the program ends (a signal while
+// the no-mouse message shows) is closed, so that its loop returns.
+void endModalBoxes() {
+    for (int i = 0; i < 8; ++i) {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        dialog->done(QDialog::Rejected);
+    }
+}
+
+// The result of asking for the owner's lock: held by this process, or the
+// exit status of a second start that has done its part.
+struct Ownership {
+    std::unique_ptr<OwnerChannel> channel;
+    std::unique_ptr<OwnerLock> lock;
+    std::string name;
+    std::optional<int> exitStatus;
+};
+
+Ownership becomeOwner(const Options& options, UiLanguage language) {
+    Ownership owner;
+    owner.channel = makeSystemOwnerChannel();
+    if (!owner.channel) {
+        return owner;
+    }
+    owner.name = ownerNameFor(mouseIdentity(options.virtualMouse));
+    const auto request = encodeRequest({std::string(shell_request::kShowWindow)});
+    const auto settleBy = std::chrono::steady_clock::now() + kOwnerSettleTime;
+    for (;;) {
+        OwnerLockResult lock = owner.channel->acquire(owner.name);
+        if (lock.status == OwnerLockStatus::Acquired) {
+            owner.lock = std::move(lock.lock);
+            return owner;
+        }
+        if (lock.status == OwnerLockStatus::Failed) {
+            // Runs all the same, as a program that cannot be found by others.
+            std::cerr << "tarvik-mouse: " << lock.message << std::endl;
+            return owner;
+        }
+        const OwnerCallResult call = owner.channel->call(owner.name, *request, kOwnerReplyTimeout);
+        if (call.status == OwnerCallStatus::Replied) {
+            const ShellResult reply = decodeReply(call.reply);
+            if (!reply) {
+                std::cerr << "tarvik-mouse: " << reply.message << std::endl;
+            }
+            owner.exitStatus = reply ? 0 : 1;
+            return owner;
+        }
+        if (call.status != OwnerCallStatus::NoOwner ||
+            std::chrono::steady_clock::now() > settleBy) {
+            std::cerr << "tarvik-mouse: "
+                      << userText(UserText::OwnerNotAnswering, language, {call.message})
+                      << std::endl;
+            owner.exitStatus = 1;
+            return owner;
+        }
+        std::this_thread::sleep_for(kOwnerRetryInterval);
+    }
+}
+
+int run(int argc, char** argv) {
+    const std::optional<Options> options = parseOptions(argc, argv);
+    if (!options) {
+        std::cerr << kUsage << std::endl;
+        return 2;
+    }
+    const ProgramPaths paths{options->folder};
+    const UiLanguage startLanguage = languageIn(paths);
+
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        std::cerr << "tarvik-mouse: " << userText(UserText::NoDisplay, startLanguage) << std::endl;
+        return 1;
+    }
+
+    Ownership owner = becomeOwner(*options, startLanguage);
+    if (owner.exitStatus) {
+        return *owner.exitStatus;
+    }
+
+    QApplication app(argc, argv);
+    // Hidden to the tray, the program has no visible window and runs on.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(programIcon());
+
+    std::string problem;
+    std::unique_ptr<HidBackend> hid = options->virtualMouse.empty()
+                                          ? makeSystemHidBackend()
+                                          : connectVirtualMouse(options->virtualMouse, problem);
+    std::unique_ptr<InputSynth> synth = makeSystemInputSynth();
+    std::unique_ptr<Launcher> launcher = makeSystemLauncher();
+    std::unique_ptr<Clock> clock = makeSteadyClock();
+    std::unique_ptr<DesktopSettings> desktop = makeSystemDesktopSettings();
+    const std::unique_ptr<ImageDecoder> decoder = createImageDecoder();
+    const QString caption = QApplication::applicationName();
+
+    if (!hid) {
+        std::string message = userText(UserText::NoMouse, startLanguage);
+        if (!problem.empty()) {
+            message += "\n" + problem;
+        }
+        QMessageBox box(QMessageBox::NoIcon, caption, QString::fromStdString(message),
+                        QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+    if (!synth->available()) {
+        std::cerr << "tarvik-mouse: " << synth->problem() << std::endl;
+    }
+
+    // Declared so that they go in reverse: the window first, the shell (its
+    // threads stopped) after it, the events it reports to last.
+    WindowEvents events;
+    AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get()}, &events);
+    SkinWindow window;
+    TrayIcon tray;
+    QtWindowHost host(window, tray, caption);
+    MainWindow mainWindow({shell, *decoder, host, *launcher, std::string()});
+    MainWindowContent content(mainWindow);
+    window.setContent(&content);
+
+    std::unique_ptr<OwnerServer> server;
+    int exitStatus = 0;
+    bool ended = false;
+    // The close sequence, once, whatever asked for it.
+    const auto closeSequence = [&] {
+        if (ended) {
+            return;
+        }
+        ended = true;
+        events.detach();
+        server.reset();
+        tray.hideIcon();
+        shell.close();
+        window.hide();
+        endModalBoxes();
+        QApplication::quit();
+    };
+    // The mouse is gone: nothing more goes to it, the window closes at once.
+    const auto endAfterRemoval = [&] {
+        if (ended) {
+            return;
+        }
+        ended = true;
+        events.detach();
+        server.reset();
+        tray.hideIcon();
+        shell.endAfterRemoval();
+        window.hide();
+        endModalBoxes();
+        std::cerr << "tarvik-mouse: " << shell.text(UserText::MouseRemoved) << std::endl;
+        exitStatus = 1;
+        QApplication::quit();
+    };
+
+    tray.setActions({
+        .showWindow = [&] { host.showWindow(); },
+        .exitDriver = closeSequence,
+        .about = [&] { showAboutBox(&window, shell.language()); },
+    });
+    window.setCloseHandler([&] {
+        closeSequence();
+        return true;
+    });
+    const std::unique_ptr<QSocketNotifier> stopSignals = watchStopSignals(closeSequence);
+    events.attach(&window, {
+                               .redraw = [&] { mainWindow.redraw(); },
+                               .driverStateChanged = [&] { mainWindow.driverStateChanged(); },
+                               .mouseRemoved = endAfterRemoval,
+                               .showWindow = [&] { host.showWindow(); },
+                           });
+
+    // The start-up order: files, threads, the window's skin and shape, the
+    // mouse, 5 ms, the first send step.
+    if (ShellResult loaded = shell.loadFiles(); !loaded) {
+        host.showMessage(loaded.message);
+        events.detach();
+        return 1;
+    }
+    shell.startThreads();
+    host.setTitle(mainWindow.title());
+    tray.setLanguage(shell.language());
+    if (!mainWindow.loadSkin()) {
+        // The missing file has been named in a message box.
+        closeSequence();
+        return 1;
+    }
+    const WindowShape& shape = mainWindow.shape();
+    window.setShape(QSize(shape.windowImageSize.width, shape.windowImageSize.height),
+                    shape.windowShape);
+    if (!shell.macroFileLoaded()) {
+        std::cerr << "tarvik-mouse: "
+                  << shell.text(UserText::MacroFileMissingButtonsIdle,
+                                {pathToUtf8(paths.macroFile(shell.language()))})
+                  << std::endl;
+    }
+    if (ShellResult connected = shell.connect(true); !connected) {
+        host.showMessage(connected.message);
+        closeSequence();
+        return 1;
+    }
+    clock->sleepUntil(clock->now() + 5ms);
+    if (ShellResult sent = shell.sendConfiguration(); !sent) {
+        std::cerr << "tarvik-mouse: " << sent.message << std::endl;
+    }
+
+    // tarvikctl and a second start reach this owner from here on.
+    if (owner.lock) {
+        std::string error;
+        server = owner.channel->serve(
+            *owner.lock,
+            [&shell](const std::string& request) {
+                return encodeReply(carryOutRequest(shell, decodeRequest(request)));
+            },
+            error);
+        if (!server) {
+            std::cerr << "tarvik-mouse: " << error << std::endl;
+        }
+    }
+
+    window.show();
+    QApplication::exec();
+    closeSequence();
+    return exitStatus;
+}
+
+}  // namespace
+}  // namespace tarvik
+
+int main(int argc, char** argv) {
+    return tarvik::run(argc, argv);
+}

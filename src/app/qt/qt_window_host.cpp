@@ -1,0 +1,152 @@
+#include "app/qt/qt_window_host.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <algorithm>
+#include <limits>
+
+namespace tarvik {
+
+namespace {
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::filesystem::path pathOf(const QString& file) {
+    const QByteArray utf8 = file.toUtf8();
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.constData()),
+                                               static_cast<std::size_t>(utf8.size())));
+}
+
+QString qPathOf(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()),
+                             static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace
+
+QString fileDialogFilter(const FileDialogRequest& request) {
+    const QString name = fromUtf8(request.filterName);
+    const QString pattern = fromUtf8(request.pattern);
+    if (pattern.isEmpty() || name.contains(QLatin1Char('(') + pattern + QLatin1Char(')'))) {
+        return name;
+    }
+    return name + QLatin1String(" (") + pattern + QLatin1Char(')');
+}
+
+QtWindowHost::QtWindowHost(SkinWindow& window, TrayPresence& tray, QString caption)
+    : window_(window), tray_(tray), caption_(std::move(caption)) {}
+
+QtWindowHost::~QtWindowHost() {
+    for (auto& [id, timer] : timers_) {
+        timer->stop();
+    }
+}
+
+void QtWindowHost::repaint() {
+    window_.update();
+}
+
+void QtWindowHost::startDrag() {
+    window_.startDrag();
+}
+
+void QtWindowHost::minimise() {
+    window_.showMinimized();
+}
+
+bool QtWindowHost::hideToTray() {
+    // Without an icon to bring it back the window would be lost until the
+    // program is started again: it stays where it is.
+    if (!tray_.showIcon()) {
+        return false;
+    }
+    window_.hide();
+    return true;
+}
+
+void QtWindowHost::showWindow() {
+    if (window_.isMinimized()) {
+        window_.showNormal();
+    } else {
+        window_.show();
+    }
+    window_.raise();
+    window_.activateWindow();
+    tray_.hideIcon();
+}
+
+void QtWindowHost::showMessage(std::string_view text) {
+    QMessageBox box(QMessageBox::NoIcon, caption_, fromUtf8(text), QMessageBox::Ok,
+                    window_.isVisible() ? &window_ : nullptr);
+    box.exec();
+}
+
+void QtWindowHost::closeWindow() {
+    window_.close();
+}
+
+void QtWindowHost::setTitle(std::string_view title) {
+    window_.setWindowTitle(fromUtf8(title));
+    tray_.setToolTip(fromUtf8(title));
+}
+
+std::pair<std::int32_t, std::int32_t> QtWindowHost::windowOrigin() const {
+    const QPoint origin = window_.mapToGlobal(QPoint(0, 0));
+    return {origin.x(), origin.y()};
+}
+
+std::optional<std::filesystem::path> QtWindowHost::chooseFile(const FileDialogRequest& request) {
+    QFileDialog dialog(&window_, QString(), qPathOf(request.folder), fileDialogFilter(request));
+    if (request.mode == FileDialogRequest::Mode::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+        dialog.setDefaultSuffix(fromUtf8(request.defaultExtension));
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return pathOf(dialog.selectedFiles().front());
+}
+
+WindowHost::TimerId QtWindowHost::startTimer(std::chrono::milliseconds delay,
+                                             std::function<void()> callback) {
+    const TimerId id = ++lastTimer_;
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer.get(), &QTimer::timeout, [this, id, callback = std::move(callback)] {
+        const auto found = timers_.find(id);
+        if (found == timers_.end()) {
+            return;
+        }
+        // The timer goes before the callback runs, which may start others;
+        // it is deleted once its signal has returned.
+        found->second.release()->deleteLater();
+        timers_.erase(found);
+        callback();
+    });
+    const auto milliseconds = std::clamp<std::chrono::milliseconds::rep>(
+        delay.count(), 0, std::numeric_limits<int>::max());
+    timer->start(static_cast<int>(milliseconds));
+    timers_.emplace(id, std::move(timer));
+    return id;
+}
+
+void QtWindowHost::cancelTimer(TimerId id) {
+    const auto found = timers_.find(id);
+    if (found == timers_.end()) {
+        return;
+    }
+    found->second->stop();
+    found->second.release()->deleteLater();
+    timers_.erase(found);
+}
+
+}  // namespace tarvik

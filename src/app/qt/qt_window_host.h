@@ -1,0 +1,52 @@
+// What the window's behaviour asks of the front end, carried out with Qt on
+// the SkinWindow: repaints, the system's window move, minimise, the tray,
+// message boxes, file dialogs and single-shot timers of the window's thread.
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <map>
+#include <memory>
+
+#include "app/qt/skin_window.h"
+#include "app/qt/tray_icon.h"
+#include "ui/window_host.h"
+
+namespace tarvik {
+
+class QtWindowHost final : public WindowHost {
+  public:
+    // `caption` is the message boxes' caption (the program's name).
+    QtWindowHost(SkinWindow& window, TrayPresence& tray, QString caption);
+    ~QtWindowHost() override;
+    QtWindowHost(const QtWindowHost&) = delete;
+    QtWindowHost& operator=(const QtWindowHost&) = delete;
+
+    void repaint() override;
+    void startDrag() override;
+    void minimise() override;
+    bool hideToTray() override;
+    void showWindow() override;
+    void showMessage(std::string_view text) override;
+    void closeWindow() override;
+    void setTitle(std::string_view title) override;
+    std::pair<std::int32_t, std::int32_t> windowOrigin() const override;
+    std::optional<std::filesystem::path> chooseFile(const FileDialogRequest& request) override;
+    TimerId startTimer(std::chrono::milliseconds delay, std::function<void()> callback) override;
+    void cancelTimer(TimerId id) override;
+
+    std::size_t pendingTimers() const { return timers_.size(); }
+
+  private:
+    SkinWindow& window_;
+    TrayPresence& tray_;
+    QString caption_;
+    TimerId lastTimer_ = 0;
+    std::map<TimerId, std::unique_ptr<QTimer>> timers_;
+};
+
+// The file dialog's filter: the name as the program words it ("All
+// Files(*.ini)"), with the pattern added when the name does not carry it.
+QString fileDialogFilter(const FileDialogRequest& request);
+
+}  // namespace tarvik

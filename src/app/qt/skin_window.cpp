@@ -1,0 +1,115 @@
+#include "app/qt/skin_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include "app/qt/qt_canvas.h"
+#include "app/qt/qt_region.h"
+
+namespace tarvik {
+
+bool SkinWindow::isWaylandSession() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+SkinWindow::SkinWindow(bool maskAsAlpha) : maskAsAlpha_(maskAsAlpha) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setMouseTracking(true);
+    if (maskAsAlpha_) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        // Every paint covers the whole window: nothing to erase first.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+}
+
+void SkinWindow::setShape(QSize size, const SpanRegion& shape) {
+    setFixedSize(size);
+    shape_ = shape.empty() ? QRegion(QRect(QPoint(0, 0), size)) : qRegionFromSpans(shape);
+    setMask(shape_);
+    update();
+}
+
+void SkinWindow::paintEvent(QPaintEvent*) {
+    if (composed_.size() != size()) {
+        composed_ = QImage(size(), QImage::Format_RGB32);
+    }
+    composed_.fill(Qt::black);
+    if (content_) {
+        QtCanvas canvas(composed_);
+        content_->paint(canvas);
+    }
+    QPainter painter(this);
+    if (maskAsAlpha_) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::transparent);
+        painter.setClipRegion(shape_);
+    }
+    painter.drawImage(0, 0, composed_);
+}
+
+void SkinWindow::startDrag() {
+    if (drag_ == Drag::None) {
+        drag_ = Drag::Requested;
+    }
+}
+
+void SkinWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_ == Drag::Manual) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+        return;
+    }
+    if (content_) {
+        const QPoint at = event->position().toPoint();
+        content_->pointerMoved(at.x(), at.y());
+    }
+}
+
+void SkinWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !content_) {
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    drag_ = Drag::None;
+    content_->buttonPressed(at.x(), at.y());
+    if (drag_ != Drag::Requested) {
+        return;
+    }
+    QWindow* native = windowHandle();
+    if (native && native->startSystemMove()) {
+        // The window manager has the pointer now; the release never comes.
+        drag_ = Drag::None;
+        content_->pointerReleaseLost();
+        return;
+    }
+    drag_ = Drag::Manual;
+    dragOffset_ = event->globalPosition().toPoint() - pos();
+}
+
+void SkinWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !content_) {
+        return;
+    }
+    if (drag_ == Drag::Manual) {
+        // As with the system's move: the press ended in a drag, not a click.
+        drag_ = Drag::None;
+        content_->pointerReleaseLost();
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    content_->buttonReleased(at.x(), at.y());
+}
+
+void SkinWindow::closeEvent(QCloseEvent* event) {
+    if (closeHandler_ && !closeHandler_()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+}  // namespace tarvik

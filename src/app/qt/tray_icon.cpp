@@ -1,0 +1,93 @@
+#include "app/qt/tray_icon.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+#include "core/user_texts.h"
+
+namespace tarvik {
+
+namespace {
+
+QString textOf(UserText text, UiLanguage language) {
+    return QString::fromStdString(userText(text, language));
+}
+
+}  // namespace
+
+QIcon programIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(20, 20, 20));
+    painter.setPen(QPen(QColor(255, 0, 0), 2));
+    painter.drawRoundedRect(QRectF(7, 2, 18, 28), 9, 9);
+    painter.drawLine(QPointF(16, 3), QPointF(16, 13));
+    painter.end();
+    return QIcon(pixmap);
+}
+
+TrayIcon::TrayIcon()
+    : showAction_(menu_.addAction(QString())),
+      exitAction_(menu_.addAction(QString())),
+      aboutAction_(menu_.addAction(QString())),
+      icon_(std::make_unique<QSystemTrayIcon>(programIcon())) {
+    QObject::connect(showAction_, &QAction::triggered, [this] {
+        if (actions_.showWindow) {
+            actions_.showWindow();
+        }
+    });
+    QObject::connect(exitAction_, &QAction::triggered, [this] {
+        if (actions_.exitDriver) {
+            actions_.exitDriver();
+        }
+    });
+    QObject::connect(aboutAction_, &QAction::triggered, [this] {
+        if (actions_.about) {
+            actions_.about();
+        }
+    });
+    icon_->setContextMenu(&menu_);
+    QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         // A double click brings the window back, as the
+                         // menu's first command does.
+                         if (reason == QSystemTrayIcon::DoubleClick && actions_.showWindow) {
+                             actions_.showWindow();
+                         }
+                     });
+    setLanguage(UiLanguage::English);
+}
+
+TrayIcon::~TrayIcon() {
+    icon_->hide();
+}
+
+bool TrayIcon::showIcon() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        return false;
+    }
+    icon_->show();
+    if (!icon_->isVisible()) {
+        icon_->hide();
+        return false;
+    }
+    return true;
+}
+
+void TrayIcon::hideIcon() {
+    icon_->hide();
+}
+
+void TrayIcon::setToolTip(const QString& text) {
+    icon_->setToolTip(text);
+}
+
+void TrayIcon::setLanguage(UiLanguage language) {
+    showAction_->setText(textOf(UserText::TrayShowWindow, language));
+    exitAction_->setText(textOf(UserText::TrayExitDriver, language));
+    aboutAction_->setText(textOf(UserText::TrayAbout, language));
+}
+
+}  // namespace tarvik

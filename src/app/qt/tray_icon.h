@@ -1,0 +1,61 @@
+// The window's icon in the notification area, shown only while the window is
+// hidden to it, with its menu: show the window, exit the driver, About.
+#pragma once
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <memory>
+
+#include "core/ui_language.h"
+
+namespace tarvik {
+
+// What hiding to the tray needs of the icon: shown, and really visible,
+// before the window may go.
+class TrayPresence {
+  public:
+    virtual ~TrayPresence() = default;
+    // Shows the icon; true only when a tray host holds it.
+    virtual bool showIcon() = 0;
+    virtual void hideIcon() = 0;
+    virtual void setToolTip(const QString& text) = 0;
+};
+
+class TrayIcon final : public TrayPresence {
+  public:
+    struct Actions {
+        std::function<void()> showWindow;
+        std::function<void()> exitDriver;
+        std::function<void()> about;
+    };
+
+    TrayIcon();
+    ~TrayIcon() override;
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+
+    // What the menu's commands and a double click on the icon do.
+    void setActions(Actions actions) { actions_ = std::move(actions); }
+
+    bool showIcon() override;
+    void hideIcon() override;
+    void setToolTip(const QString& text) override;
+    // The menu's words in the interface language (start-up, language switch).
+    void setLanguage(UiLanguage language);
+
+    QMenu& menu() { return menu_; }
+
+  private:
+    Actions actions_;
+    QMenu menu_;
+    QAction* showAction_;
+    QAction* exitAction_;
+    QAction* aboutAction_;
+    std::unique_ptr<QSystemTrayIcon> icon_;
+};
+
+// The icon of the window and the tray: drawn, so that it needs no file.
+QIcon programIcon();
+
+}  // namespace tarvik
