@@ -1,21 +1,14 @@
-// One QApplication for a test program, on the offscreen platform unless the
-// test is given another (an X server of its own).
+// The test program's one QApplication, made by its main() before any test
+// (fixtures own widgets, which need it) and destroyed when main() returns,
+// before the program's static objects go.
 #pragma once
 
 #include <QApplication>
-#include <cstdlib>
 
 namespace tarvik {
 
 inline QApplication& testApplication() {
-    static int argc = 1;
-    static char name[] = "qt_front_tests";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    static QApplication app(argc, argv);
-    return app;
+    return *static_cast<QApplication*>(QCoreApplication::instance());
 }
 
 }  // namespace tarvik
