@@ -1,6 +1,7 @@
 // tarvik-virtual-mouse run as a program, driven through its standard input
 // and output, with connectVirtualMouse as the program side.
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -23,6 +24,7 @@
 #include "core/device_settings.h"
 #include "core/mouse_identity.h"
 #include "platform/system.h"
+#include "platform/virtual/mouse_protocol.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -280,6 +282,122 @@ TEST_F(VirtualMouseProgramTest, AProgramThatIsNoMouseIsRefused) {
     ::close(listener);
 
     EXPECT_FALSE(connectVirtualMouse(std::string(200, 'x'), error));
+}
+
+// The loopback TCP entrance for programs without Unix sockets.
+struct TcpEntranceFile {
+    int port = 0;
+    std::string secret;
+};
+
+std::optional<TcpEntranceFile> readEntrance(const std::string& file) {
+    for (int i = 0; i < 500 && !fs::exists(file); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::ifstream in(file);
+    TcpEntranceFile entrance;
+    if (!(in >> entrance.port >> entrance.secret)) {
+        return std::nullopt;
+    }
+    return entrance;
+}
+
+int connectTcp(int port) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    loopback.sin_port = htons(static_cast<std::uint16_t>(port));
+    EXPECT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
+    return socket;
+}
+
+void sendText(int socket, std::string_view text) {
+    ASSERT_EQ(::send(socket, text.data(), text.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(text.size()));
+}
+
+// What arrives until the mouse closes the link (or 5 s pass).
+std::string receiveUntilClosed(int socket) {
+    std::string received;
+    char buffer[256];
+    pollfd fd{socket, POLLIN, 0};
+    while (::poll(&fd, 1, 5000) > 0) {
+        const ssize_t count = ::recv(socket, buffer, sizeof buffer, 0);
+        if (count <= 0) {
+            return received;
+        }
+        received.append(buffer, static_cast<std::size_t>(count));
+    }
+    ADD_FAILURE() << "the link stayed open";
+    return received;
+}
+
+TEST_F(VirtualMouseProgramTest, TcpClientsMustGiveTheSecretFirst) {
+    MouseProgram program({address()});
+    const std::string file = address() + ".tcp";
+    const auto entrance = readEntrance(file);
+    ASSERT_TRUE(entrance);
+    EXPECT_EQ(entrance->secret.size(), 32u);
+    EXPECT_EQ(entrance->secret.find_first_not_of("0123456789abcdefABCDEF"), std::string::npos);
+    struct stat status {};
+    ASSERT_EQ(::lstat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    // A wrong secret, a short one with the link closed, and silence: each is
+    // dropped without a word of the mouse's.
+    std::string wrong = entrance->secret;
+    wrong[5] = wrong[5] == '0' ? '1' : '0';
+    const int wrongClient = connectTcp(entrance->port);
+    sendText(wrongClient, wrong);
+    EXPECT_EQ(receiveUntilClosed(wrongClient), "");
+    const int silent = connectTcp(entrance->port);
+    EXPECT_EQ(receiveUntilClosed(silent), "") << "dropped after the time for the secret";
+    const int shortClient = connectTcp(entrance->port);
+    sendText(shortClient, entrance->secret.substr(0, 31));
+    ::shutdown(shortClient, SHUT_WR);
+    EXPECT_EQ(receiveUntilClosed(shortClient), "");
+    for (int socket : {wrongClient, silent, shortClient}) {
+        ::close(socket);
+    }
+
+    // The secret, in two pieces: then the link is the mouse's own.
+    const int client = connectTcp(entrance->port);
+    sendText(client, entrance->secret.substr(0, 10));
+    std::this_thread::sleep_for(20ms);
+    sendText(client, entrance->secret.substr(10));
+    EXPECT_EQ(program.nextLine(), "connected");
+    MouseFrameReader reader;
+    std::uint8_t buffer[64];
+    std::optional<MouseFrame> hello;
+    pollfd fd{client, POLLIN, 0};
+    while (!hello && ::poll(&fd, 1, 5000) > 0) {
+        const ssize_t count = ::recv(client, buffer, sizeof buffer, 0);
+        ASSERT_GT(count, 0);
+        reader.append({buffer, static_cast<std::size_t>(count)});
+        hello = reader.next();
+    }
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(decodeMouseHello(hello->payload), (MouseHello{9, 9}));
+    const auto frame = encodeMouseFrame(MouseFrameType::FeatureReport,
+                                        Bytes{0x07, 0x10, 0x01, 0x01, 0, 0, 0, 0, 0});
+    ASSERT_EQ(::send(client, frame.data(), frame.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(frame.size()));
+    EXPECT_EQ(program.nextLine(), "feature 07 10 01 01 00 00 00 00 00");
+
+    program.command("quit");
+    EXPECT_EQ(program.nextLine(), "disconnected");
+    EXPECT_EQ(program.waitFor(5s), 0);
+    EXPECT_FALSE(fs::exists(file)) << "the entrance file is removed at the end";
+    ::close(client);
+}
+
+TEST_F(VirtualMouseProgramTest, AStaleEntranceFileIsReplaced) {
+    std::ofstream(address() + ".tcp") << "1 0123456789abcdef0123456789abcdef\n";
+    start();
+    const auto entrance = readEntrance(address() + ".tcp");
+    ASSERT_TRUE(entrance);
+    EXPECT_NE(entrance->secret, "0123456789abcdef0123456789abcdef");
 }
 
 // Both ends check that the other runs as the same user.

@@ -15,7 +15,18 @@
 //
 // Only the user who started it can connect: the socket is created with mode
 // 0600 and every peer's user ID is checked.
+//
+// For programs that have no Unix sockets (the Windows build under Wine), it
+// also listens on a loopback TCP port chosen by the system and writes
+// ADDRESS.tcp (mode 0600, removed at the end) holding one line:
+//
+//   PORT SECRET
+//
+// SECRET is 32 hex digits from /dev/urandom. A TCP client must send the 32
+// characters of the secret first, within 2 seconds, or it is dropped; then the
+// link is the same as over the Unix socket.
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -24,9 +35,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -178,17 +191,127 @@ UniqueFd listenAt(const std::string& address, struct stat& created) {
     return listener;
 }
 
+constexpr std::size_t kSecretLength = 32;
+constexpr std::chrono::seconds kSecretTimeout{2};
+
+// 32 hex digits from /dev/urandom; empty when it cannot be read.
+std::string randomSecret() {
+    UniqueFd random(::open("/dev/urandom", O_RDONLY | O_CLOEXEC));
+    std::array<std::uint8_t, kSecretLength / 2> bytes{};
+    std::size_t filled = 0;
+    while (random && filled < bytes.size()) {
+        const ssize_t count = ::read(random.get(), bytes.data() + filled, bytes.size() - filled);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return {};
+        }
+        filled += static_cast<std::size_t>(count);
+    }
+    if (!random) {
+        return {};
+    }
+    std::string secret = hexLine("", bytes);
+    std::erase(secret, ' ');
+    return secret;
+}
+
+// Compares without stopping at the first difference.
+bool sameSecret(std::string_view given, std::string_view secret) {
+    if (given.size() != secret.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        difference |= static_cast<unsigned char>(given[i] ^ secret[i]);
+    }
+    return difference == 0;
+}
+
+// The loopback listener and the file that tells its port and secret.
+struct TcpEntrance {
+    UniqueFd listener;
+    std::string secret;
+    std::string file;
+    struct stat fileStatus {};
+};
+
+std::optional<TcpEntrance> openTcpEntrance(const std::string& address) {
+    TcpEntrance entrance;
+    entrance.file = address + ".tcp";
+    entrance.secret = randomSecret();
+    if (entrance.secret.size() != kSecretLength) {
+        complain("cannot read a secret from /dev/urandom");
+        return std::nullopt;
+    }
+    entrance.listener.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    loopback.sin_port = 0;
+    socklen_t length = sizeof loopback;
+    if (!entrance.listener ||
+        ::bind(entrance.listener.get(), reinterpret_cast<const sockaddr*>(&loopback),
+               sizeof loopback) < 0 ||
+        ::listen(entrance.listener.get(), 8) < 0 ||
+        ::getsockname(entrance.listener.get(), reinterpret_cast<sockaddr*>(&loopback), &length) <
+            0) {
+        complain(std::string("cannot listen on a loopback TCP port: ") + std::strerror(errno));
+        return std::nullopt;
+    }
+    // This run owns the address now, so a file of the same name is a
+    // leftover of a mouse that is gone; anything but a plain file is kept.
+    struct stat existing {};
+    if (::lstat(entrance.file.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode) || ::unlink(entrance.file.c_str()) < 0) {
+            complain("cannot replace " + entrance.file);
+            return std::nullopt;
+        }
+    }
+    UniqueFd file(
+        ::open(entrance.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const std::string line =
+        std::to_string(ntohs(loopback.sin_port)) + ' ' + entrance.secret + '\n';
+    if (!file ||
+        ::write(file.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
+        ::fstat(file.get(), &entrance.fileStatus) < 0) {
+        complain("cannot write " + entrance.file + ": " + std::strerror(errno));
+        if (file) {
+            ::unlink(entrance.file.c_str());
+        }
+        return std::nullopt;
+    }
+    return entrance;
+}
+
+void removeTcpFile(const TcpEntrance& entrance) {
+    struct stat now {};
+    if (::lstat(entrance.file.c_str(), &now) == 0 && now.st_dev == entrance.fileStatus.st_dev &&
+        now.st_ino == entrance.fileStatus.st_ino) {
+        ::unlink(entrance.file.c_str());
+    }
+}
+
 struct Client {
     UniqueFd socket;
     MouseFrameReader reader;
 };
 
+// A TCP client that has yet to prove the secret.
+struct Stranger {
+    UniqueFd socket;
+    std::string given;
+    std::chrono::steady_clock::time_point deadline;
+};
+
 class VirtualMouseProgram {
   public:
-    VirtualMouseProgram(Options options, UniqueFd listener, UniqueFd signals)
+    VirtualMouseProgram(Options options, UniqueFd listener, UniqueFd signals, TcpEntrance& entrance)
         : options_(std::move(options)),
           listener_(std::move(listener)),
-          signals_(std::move(signals)) {}
+          signals_(std::move(signals)),
+          entrance_(entrance) {}
 
     void run() {
         while (!quit_) {
@@ -196,10 +319,14 @@ class VirtualMouseProgram {
             fds.push_back({listener_.get(), POLLIN, 0});
             fds.push_back({signals_.get(), POLLIN, 0});
             fds.push_back({stdinOpen_ ? STDIN_FILENO : -1, POLLIN, 0});
+            fds.push_back({entrance_.listener.get(), POLLIN, 0});
             for (const Client& client : clients_) {
                 fds.push_back({client.socket.get(), POLLIN, 0});
             }
-            if (::poll(fds.data(), fds.size(), -1) < 0) {
+            for (const Stranger& stranger : strangers_) {
+                fds.push_back({stranger.socket.get(), POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), pollTimeout()) < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
@@ -211,19 +338,24 @@ class VirtualMouseProgram {
             }
             // Clients first: feature reports that arrived are printed before
             // the next command is carried out.
+            const std::size_t clientCount = clients_.size();
             auto client = clients_.begin();
-            for (std::size_t i = 3; i < fds.size(); ++i) {
+            for (std::size_t i = 4; i < 4 + clientCount; ++i) {
                 if (fds[i].revents != 0 && !receiveFrom(*client)) {
                     client = drop(client);
                 } else {
                     ++client;
                 }
             }
+            checkStrangers({fds.data() + 4 + clientCount, fds.size() - 4 - clientCount});
             if (fds[2].revents != 0) {
                 readCommands();
             }
             if (fds[0].revents != 0) {
                 accept();
+            }
+            if (fds[3].revents != 0) {
+                acceptTcp();
             }
         }
         while (!clients_.empty()) {
@@ -232,6 +364,69 @@ class VirtualMouseProgram {
     }
 
   private:
+    int pollTimeout() const {
+        if (strangers_.empty()) {
+            return -1;
+        }
+        const auto first = std::min_element(
+            strangers_.begin(), strangers_.end(),
+            [](const Stranger& a, const Stranger& b) { return a.deadline < b.deadline; });
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            first->deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<long long>(left.count() + 1, 0));
+    }
+
+    void acceptTcp() {
+        UniqueFd socket(::accept4(entrance_.listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (socket) {
+            strangers_.push_back(
+                {std::move(socket), {}, std::chrono::steady_clock::now() + kSecretTimeout});
+        }
+    }
+
+    // Reads what the strangers sent; the ones that proved the secret become
+    // clients, the ones that failed or took too long are dropped.
+    void checkStrangers(std::span<const pollfd> fds) {
+        const auto now = std::chrono::steady_clock::now();
+        auto stranger = strangers_.begin();
+        for (std::size_t i = 0; stranger != strangers_.end(); ++i) {
+            enum { Waiting, Proved, Refused } outcome = Waiting;
+            if (i < fds.size() && fds[i].revents != 0) {
+                char buffer[kSecretLength];
+                const std::size_t wanted = kSecretLength - stranger->given.size();
+                const ssize_t count = ::recv(stranger->socket.get(), buffer, wanted, 0);
+                if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+                    // nothing yet
+                } else if (count <= 0) {
+                    outcome = Refused;
+                } else {
+                    stranger->given.append(buffer, static_cast<std::size_t>(count));
+                    if (stranger->given.size() == kSecretLength) {
+                        outcome = sameSecret(stranger->given, entrance_.secret) ? Proved : Refused;
+                    }
+                }
+            }
+            if (outcome == Waiting && now >= stranger->deadline) {
+                outcome = Refused;
+            }
+            if (outcome == Refused) {
+                complain("refused a TCP connection that did not give the secret");
+            } else if (outcome == Proved) {
+                welcome(std::move(stranger->socket));
+            }
+            stranger = outcome == Waiting ? std::next(stranger) : strangers_.erase(stranger);
+        }
+    }
+
+    void welcome(UniqueFd socket) {
+        const auto hello = encodeMouseHello({options_.inputLength, options_.featureLength});
+        if (!sendAll(socket.get(), hello)) {
+            return;
+        }
+        clients_.push_back(Client{std::move(socket), {}});
+        say("connected");
+    }
+
     void accept() {
         UniqueFd socket(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!socket) {
@@ -244,12 +439,7 @@ class VirtualMouseProgram {
             complain("refused a connection from user " + std::to_string(peer.uid));
             return;
         }
-        const auto hello = encodeMouseHello({options_.inputLength, options_.featureLength});
-        if (!sendAll(socket.get(), hello)) {
-            return;
-        }
-        clients_.push_back(Client{std::move(socket), {}});
-        say("connected");
+        welcome(std::move(socket));
     }
 
     std::list<Client>::iterator drop(std::list<Client>::iterator client) {
@@ -392,7 +582,9 @@ class VirtualMouseProgram {
     Options options_;
     UniqueFd listener_;
     UniqueFd signals_;
+    TcpEntrance& entrance_;
     std::list<Client> clients_;
+    std::list<Stranger> strangers_;
     std::string pending_;
     bool stdinOpen_ = true;
     bool quit_ = false;
@@ -419,8 +611,14 @@ int run(int argc, char** argv) {
     if (!listener) {
         return 1;
     }
+    auto entrance = openTcpEntrance(options->address);
+    if (!entrance) {
+        ::unlink(options->address.c_str());
+        return 1;
+    }
     complain("listening at " + options->address);
-    VirtualMouseProgram(*options, std::move(listener), std::move(signals)).run();
+    VirtualMouseProgram(*options, std::move(listener), std::move(signals), *entrance).run();
+    removeTcpFile(*entrance);
 
     // Remove the socket file only if it is still the one this run created.
     struct stat now {};
