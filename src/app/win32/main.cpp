@@ -1,0 +1,531 @@
+// tarvik-mouse.exe: the window of the program and the owner of the mouse.
+//
+//   tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]
+//
+// One owner per mouse: a second start asks the running one to show its window
+// and ends. The first brings the program up in its start-up order, shows the
+// skinned popup window, answers tarvikctl on the control channel, and ends
+// through the close sequence (the window closed, "Exit Driver"), or at once
+// when the mouse is unplugged.
+#include <windows.h>
+// windowsx.h needs the types of windows.h.
+#include <windowsx.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/win32/gdi_canvas.h"
+#include "app/win32/gdi_region.h"
+#include "app/win32/win32_window_host.h"
+#include "core/text.h"
+#include "platform/console.h"
+#include "platform/executable_path.h"
+#include "platform/image_decoder.h"
+#include "platform/owner_channel.h"
+#include "platform/system.h"
+#include "shell/app_shell.h"
+#include "shell/shell_commands.h"
+#include "storage/profile_file.h"
+#include "ui/main_window/main_window.h"
+
+namespace tarvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kUsage = "usage: tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]";
+constexpr auto kOwnerSettleTime = 3s;
+constexpr auto kOwnerRetryInterval = 50ms;
+constexpr auto kOwnerReplyTimeout = 10s;
+
+constexpr wchar_t kWindowClass[] = L"TarvikMouseWindow";
+constexpr UINT kTrayIconId = 153;
+constexpr UINT kTrayMessage = WM_USER + 1;
+// The shell's events, posted from its threads to the window's.
+constexpr UINT kRedrawMessage = WM_APP + 1;
+constexpr UINT kDriverStateMessage = WM_APP + 2;
+constexpr UINT kMouseRemovedMessage = WM_APP + 3;
+constexpr UINT kShowWindowMessage = WM_APP + 4;
+// The tray menu's commands.
+constexpr UINT kExitCommand = 32800;
+constexpr UINT kShowCommand = 32801;
+
+std::wstring widen(std::string_view utf8) {
+    const std::u16string text = utf8ToUtf16(utf8);
+    return std::wstring(text.begin(), text.end());
+}
+
+void complain(const std::string& text) {
+    std::fprintf(stderr, "tarvik-mouse: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+struct Options {
+    std::filesystem::path folder;
+    std::string virtualMouse;
+};
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if ((arg == "--folder" || arg == "--virtual-mouse") && i + 1 < args.size()) {
+            const std::string& value = args[++i];
+            if (arg == "--folder") {
+                options.folder = pathFromUtf8(value);
+            } else {
+                options.virtualMouse = value;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.folder.empty()) {
+        options.folder = executableFolder();
+    }
+    return options;
+}
+
+UiLanguage languageIn(const ProgramPaths& paths) {
+    ConfigurationStore store(paths.settingsFile());
+    store.load();
+    return store.language();
+}
+
+// The shell's events come from its threads; each becomes a message to the
+// window. Once detached, nothing more is passed on.
+class WindowEvents final : public ShellEvents {
+  public:
+    void attach(HWND window) {
+        std::lock_guard lock(mutex_);
+        window_ = window;
+    }
+    void detach() {
+        std::lock_guard lock(mutex_);
+        window_ = nullptr;
+    }
+
+    void redraw() override { post(kRedrawMessage); }
+    void driverStateChanged() override { post(kDriverStateMessage); }
+    void mouseRemoved() override { post(kMouseRemovedMessage); }
+    bool showWindow() override { return post(kShowWindowMessage); }
+
+  private:
+    bool post(UINT message) {
+        std::lock_guard lock(mutex_);
+        return window_ && PostMessageW(window_, message, 0, 0);
+    }
+
+    std::mutex mutex_;
+    HWND window_ = nullptr;
+};
+
+struct Ownership {
+    std::unique_ptr<OwnerChannel> channel;
+    std::unique_ptr<OwnerLock> lock;
+    std::optional<int> exitStatus;
+};
+
+// The owner's lock, or the exit status of a second start that has asked the
+// owner to show its window.
+Ownership becomeOwner(const Options& options, UiLanguage language) {
+    Ownership owner;
+    owner.channel = makeSystemOwnerChannel();
+    if (!owner.channel) {
+        return owner;
+    }
+    const std::string name = ownerNameFor(mouseIdentity(options.virtualMouse));
+    const auto request = encodeRequest({std::string(shell_request::kShowWindow)});
+    const auto settleBy = std::chrono::steady_clock::now() + kOwnerSettleTime;
+    for (;;) {
+        OwnerLockResult lock = owner.channel->acquire(name);
+        if (lock.status == OwnerLockStatus::Acquired) {
+            owner.lock = std::move(lock.lock);
+            return owner;
+        }
+        if (lock.status == OwnerLockStatus::Failed) {
+            complain(lock.message);
+            return owner;
+        }
+        const OwnerCallResult call = owner.channel->call(name, *request, kOwnerReplyTimeout);
+        if (call.status == OwnerCallStatus::Replied) {
+            const ShellResult reply = decodeReply(call.reply);
+            if (!reply) {
+                complain(reply.message);
+            }
+            owner.exitStatus = reply ? 0 : 1;
+            return owner;
+        }
+        if (call.status != OwnerCallStatus::NoOwner ||
+            std::chrono::steady_clock::now() > settleBy) {
+            complain(userText(UserText::OwnerNotAnswering, language, {call.message}));
+            owner.exitStatus = 1;
+            return owner;
+        }
+        std::this_thread::sleep_for(kOwnerRetryInterval);
+    }
+}
+
+// The window and everything its messages reach.
+class ProgramWindow {
+  public:
+    ProgramWindow(AppShell& shell, WindowEvents& events, const ImageDecoder& decoder,
+                  Launcher& launcher)
+        : shell_(shell), events_(events), decoder_(decoder), launcher_(launcher) {}
+
+    bool create(HINSTANCE instance) {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.style = CS_DBLCLKS;
+        windowClass.lpfnWndProc = &ProgramWindow::procedure;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        windowClass.hIcon = icon_;
+        windowClass.lpszClassName = kWindowClass;
+        RegisterClassExW(&windowClass);
+        window_ = CreateWindowExW(WS_EX_APPWINDOW, kWindowClass, L"",
+                                  WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 1, 1, nullptr,
+                                  nullptr, instance, this);
+        if (!window_) {
+            return false;
+        }
+        host_.emplace(window_, TrayIconSettings{kTrayIconId, kTrayMessage, icon_, L""});
+        mainWindow_.emplace(MainWindow::Services{shell_, decoder_, *host_, launcher_, {}});
+        events_.attach(window_);
+        return true;
+    }
+
+    HWND handle() const { return window_; }
+    Win32WindowHost& host() { return *host_; }
+    MainWindow& mainWindow() { return *mainWindow_; }
+
+    void setTitle(std::string_view title) {
+        host_->setTitle(title);
+        trayTip_ = widen(title);
+    }
+
+    // Sizes the window from the skin's shape, centred on the screen, and
+    // cuts it to the shape.
+    void applyShape() {
+        const WindowShape& shape = mainWindow_->shape();
+        width_ = shape.windowImageSize.width;
+        height_ = shape.windowImageSize.height;
+        canvas_.emplace(width_, height_, fonts_);
+        const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width_) / 2);
+        const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height_) / 2);
+        SetWindowPos(window_, nullptr, x, y, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+        UniqueRegion region = regionFromSpans(shape.windowShape);
+        if (region && SetWindowRgn(window_, region.get(), FALSE)) {
+            region.release();
+        }
+    }
+
+    // The close sequence, once, whatever asked for it.
+    void closeSequence() {
+        if (ended_) {
+            return;
+        }
+        ended_ = true;
+        events_.detach();
+        server.reset();
+        host_->removeTrayIcon();
+        shell_.close();
+        destroy();
+    }
+
+    // The mouse is gone: nothing more goes to it, the window closes at once.
+    void endAfterRemoval() {
+        if (ended_) {
+            return;
+        }
+        ended_ = true;
+        events_.detach();
+        server.reset();
+        host_->removeTrayIcon();
+        shell_.endAfterRemoval();
+        complain(shell_.text(UserText::MouseRemoved));
+        exitStatus_ = 1;
+        destroy();
+    }
+
+    // Runs the messages until the window is gone.
+    int run() {
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        return exitStatus_;
+    }
+
+    std::unique_ptr<OwnerServer> server;
+
+  private:
+    void destroy() {
+        if (window_) {
+            // The host's timers and tray icon go with the window.
+            ShowWindow(window_, SW_HIDE);
+            DestroyWindow(window_);
+        }
+    }
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_NCCREATE) {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+            SetWindowLongPtrW(window, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<ProgramWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (!self || !self->mainWindow_) {
+            return DefWindowProcW(window, message, wParam, lParam);
+        }
+        return self->handle(message, wParam, lParam);
+    }
+
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) {
+        LRESULT result = 0;
+        if (host_->handleMessage(message, wParam, lParam, result)) {
+            return result;
+        }
+        MainWindow& main = *mainWindow_;
+        switch (message) {
+            case WM_PAINT: {
+                PAINTSTRUCT paint;
+                HDC dc = BeginPaint(window_, &paint);
+                if (canvas_ && canvas_->valid()) {
+                    main.paint(*canvas_);
+                    BitBlt(dc, 0, 0, width_, height_, canvas_->dc(), 0, 0, SRCCOPY);
+                }
+                EndPaint(window_, &paint);
+                return 0;
+            }
+            case WM_ERASEBKGND:
+                return TRUE;
+            case WM_MOUSEMOVE:
+                main.pointerMoved(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                return 0;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+                pressed_ = true;
+                SetCapture(window_);
+                main.buttonPressed(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                return 0;
+            case WM_LBUTTONUP:
+                if (pressed_) {
+                    pressed_ = false;
+                    main.buttonReleased(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                }
+                if (GetCapture() == window_) {
+                    ReleaseCapture();
+                }
+                return 0;
+            case WM_CAPTURECHANGED:
+                // The release will not come here (a drag, another window).
+                if (pressed_) {
+                    pressed_ = false;
+                    main.pointerReleaseLost();
+                }
+                return 0;
+            case kTrayMessage:
+                return trayCallback(wParam, lParam);
+            case WM_COMMAND:
+                if (LOWORD(wParam) == kShowCommand) {
+                    host_->showWindow();
+                } else if (LOWORD(wParam) == kExitCommand) {
+                    closeSequence();
+                }
+                return 0;
+            case WM_SYSCOMMAND:
+                if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+                    ShowWindow(window_, SW_MINIMIZE);
+                    return 0;
+                }
+                break;
+            case WM_POWERBROADCAST:
+                // The mouse may have lost its settings while the computer
+                // slept: send them again on the way back, and only then.
+                if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) {
+                    if (ShellResult sent = shell_.sendConfiguration(); !sent) {
+                        complain(sent.message);
+                    }
+                }
+                break;
+            case WM_QUERYDRAGICON:
+                return reinterpret_cast<LRESULT>(icon_);
+            case kRedrawMessage:
+                main.redraw();
+                return 0;
+            case kDriverStateMessage:
+                main.driverStateChanged();
+                return 0;
+            case kMouseRemovedMessage:
+                endAfterRemoval();
+                return 0;
+            case kShowWindowMessage:
+                host_->showWindow();
+                return 0;
+            case WM_CLOSE:
+                closeSequence();
+                return 0;
+            case WM_DESTROY:
+                // closeWindow() of the host destroys the window directly.
+                closeSequence();
+                events_.detach();
+                window_ = nullptr;
+                PostQuitMessage(exitStatus_);
+                return 0;
+            default:
+                break;
+        }
+        return DefWindowProcW(window_, message, wParam, lParam);
+    }
+
+    LRESULT trayCallback(WPARAM wParam, LPARAM lParam) {
+        if (wParam != kTrayIconId) {
+            return 1;
+        }
+        if (lParam == WM_LBUTTONDBLCLK) {
+            host_->showWindow();
+        } else if (lParam == WM_RBUTTONUP) {
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            SetForegroundWindow(window_);
+            HMENU menu = CreatePopupMenu();
+            const UiLanguage language = shell_.language();
+            AppendMenuW(menu, MF_STRING, kShowCommand,
+                        widen(userText(UserText::TrayShowWindow, language)).c_str());
+            AppendMenuW(menu, MF_STRING, kExitCommand,
+                        widen(userText(UserText::TrayExitDriver, language)).c_str());
+            TrackPopupMenu(menu, TPM_LEFTBUTTON, cursor.x, cursor.y, 0, window_, nullptr);
+            DestroyMenu(menu);
+        }
+        return 0;
+    }
+
+    AppShell& shell_;
+    WindowEvents& events_;
+    const ImageDecoder& decoder_;
+    Launcher& launcher_;
+    HICON icon_ = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    HWND window_ = nullptr;
+    GdiFonts fonts_;
+    std::optional<Win32WindowHost> host_;
+    std::optional<MainWindow> mainWindow_;
+    std::optional<GdiCanvas> canvas_;
+    std::wstring trayTip_;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    bool pressed_ = false;
+    bool ended_ = false;
+    int exitStatus_ = 0;
+};
+
+int run(HINSTANCE instance) {
+    const std::optional<Options> options = parseOptions(utf8CommandLine(0, nullptr));
+    if (!options) {
+        complain(kUsage);
+        return 2;
+    }
+    const ProgramPaths paths{options->folder};
+    const UiLanguage startLanguage = languageIn(paths);
+
+    Ownership owner = becomeOwner(*options, startLanguage);
+    if (owner.exitStatus) {
+        return *owner.exitStatus;
+    }
+
+    std::string problem;
+    std::unique_ptr<HidBackend> hid = options->virtualMouse.empty()
+                                          ? makeSystemHidBackend()
+                                          : connectVirtualMouse(options->virtualMouse, problem);
+    std::unique_ptr<InputSynth> synth = makeSystemInputSynth();
+    std::unique_ptr<Launcher> launcher = makeSystemLauncher();
+    std::unique_ptr<Clock> clock = makeSteadyClock();
+    std::unique_ptr<DesktopSettings> desktop = makeSystemDesktopSettings();
+    const std::unique_ptr<ImageDecoder> decoder = createImageDecoder();
+
+    if (!hid) {
+        // Nothing is written: the program ends before the files are read.
+        std::string message = userText(UserText::NoMouse, startLanguage);
+        if (!problem.empty()) {
+            message += "\n" + problem;
+        }
+        complain(message);
+        MessageBoxW(nullptr, widen(message).c_str(), L"tarvik-mouse", MB_OK);
+        return 1;
+    }
+    if (!synth->available()) {
+        complain(synth->problem());
+    }
+
+    // Declared so that they go in reverse: the window first, the shell (its
+    // threads stopped) after it, the events it reports to last.
+    WindowEvents events;
+    AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get()}, &events);
+    ProgramWindow window(shell, events, *decoder, *launcher);
+    if (!window.create(instance)) {
+        complain("cannot create the window");
+        return 1;
+    }
+
+    // The start-up order: files, threads, the window's skin and shape, the
+    // mouse, 5 ms, the first send step.
+    if (ShellResult loaded = shell.loadFiles(); !loaded) {
+        window.host().showMessage(loaded.message);
+        window.closeSequence();
+        return 1;
+    }
+    shell.startThreads();
+    window.setTitle(window.mainWindow().title());
+    if (!window.mainWindow().loadSkin()) {
+        // The missing file has been named in a message box.
+        window.closeSequence();
+        return 1;
+    }
+    window.applyShape();
+    if (!shell.macroFileLoaded()) {
+        complain(shell.text(UserText::MacroFileMissingButtonsIdle,
+                            {pathToUtf8(paths.macroFile(shell.language()))}));
+    }
+    if (ShellResult connected = shell.connect(true); !connected) {
+        window.host().showMessage(connected.message);
+        window.closeSequence();
+        return 1;
+    }
+    clock->sleepUntil(clock->now() + 5ms);
+    if (ShellResult sent = shell.sendConfiguration(); !sent) {
+        complain(sent.message);
+    }
+
+    // tarvikctl and a second start reach this owner from here on.
+    if (owner.lock) {
+        std::string error;
+        window.server = owner.channel->serve(
+            *owner.lock,
+            [&shell](const std::string& request) {
+                return encodeReply(carryOutRequest(shell, decodeRequest(request)));
+            },
+            error);
+        if (!window.server) {
+            complain(error);
+        }
+    }
+
+    ShowWindow(window.handle(), SW_SHOW);
+    UpdateWindow(window.handle());
+    const int status = window.run();
+    window.closeSequence();
+    return status;
+}
+
+}  // namespace
+}  // namespace tarvik
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    return tarvik::run(instance);
+}
