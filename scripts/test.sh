@@ -24,6 +24,11 @@ for preset in default asan windows; do
     ctest --preset "$preset" -j2
 done
 
+# The Windows programs under Wine against the Linux-built virtual mouse, over
+# loopback TCP: needs both builds, so it runs here rather than in one ctest.
+section "windows + default: tarvik-mouse.exe end to end"
+tests/app/win32/window-end-to-end.sh build/windows build/default
+
 # The threads of the device link, the engine and the shell under ThreadSanitizer.
 section "tsan: configure"
 cmake --preset tsan

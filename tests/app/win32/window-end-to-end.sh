@@ -98,9 +98,9 @@ until xwininfo -root -tree 2>/dev/null | grep -q '"TARVIK GAMING MOUSE"'; do
     [ "$tries" -gt 200 ] && fail "no window titled TARVIK GAMING MOUSE"
     sleep 0.1
 done
-if [ -n "$screenshot" ] && command -v import >/dev/null 2>&1; then
+if [ -n "$screenshot" ]; then
     sleep 1
-    import -window root "$screenshot" || echo "no screenshot taken" >&2
+    python3 "$here/x-screenshot.py" "$screenshot" || echo "no screenshot taken" >&2
 fi
 
 # A second start shows the first one's window and ends with 0.
