@@ -204,10 +204,7 @@ class ProgramWindow {
     Win32WindowHost& host() { return *host_; }
     MainWindow& mainWindow() { return *mainWindow_; }
 
-    void setTitle(std::string_view title) {
-        host_->setTitle(title);
-        trayTip_ = widen(title);
-    }
+    void setTitle(std::string_view title) { host_->setTitle(title); }
 
     // Sizes the window from the skin's shape, centred on the screen, and
     // cuts it to the shape.
@@ -417,7 +414,6 @@ class ProgramWindow {
     std::optional<Win32WindowHost> host_;
     std::optional<MainWindow> mainWindow_;
     std::optional<GdiCanvas> canvas_;
-    std::wstring trayTip_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     bool pressed_ = false;
