@@ -17,6 +17,8 @@ packages=(
     # the shape extension (window tests),
     # libjpeg-turbo for the skin images, Qt 6
     libevdev-dev libx11-dev libxext-dev libxtst-dev libjpeg62-turbo-dev qt6-base-dev
+    # A bus of its own for the test of the sleep signals
+    dbus
     # Windows cross build (posix thread model) and Wine to run it
     g++-mingw-w64-x86-64-posix wine wine64
     # Benchmarks (bench preset) and libFuzzer targets (fuzz preset)

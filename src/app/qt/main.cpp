@@ -28,6 +28,7 @@
 #include "app/qt/about_box.h"
 #include "app/qt/qt_window_host.h"
 #include "app/qt/skin_window.h"
+#include "app/qt/sleep_watch.h"
 #include "app/qt/tray_icon.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
@@ -392,6 +393,13 @@ int run(int argc, char** argv) {
             std::cerr << "tarvik-mouse: " << error << std::endl;
         }
     }
+
+    // After sleep the mouse gets the configuration again (the window's thread).
+    const SleepWatch sleepWatch([&] {
+        if (ShellResult sent = shell.sendConfiguration(); !sent) {
+            std::cerr << "tarvik-mouse: " << sent.message << std::endl;
+        }
+    });
 
     window.show();
     QApplication::exec();

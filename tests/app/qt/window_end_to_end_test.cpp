@@ -43,8 +43,11 @@ using namespace std::chrono_literals;
 class Program : public ChildProcess {
   public:
     Program(std::vector<std::string> args, const std::string& display,
-            const std::string& runtimeFolder)
-        : ChildProcess(std::move(args), [display, runtimeFolder] {
+            const std::string& runtimeFolder, const std::string& sleepSignalBus = {})
+        : ChildProcess(std::move(args), [display, runtimeFolder, sleepSignalBus] {
+              if (!sleepSignalBus.empty()) {
+                  ::setenv("TARVIK_SLEEP_SIGNAL_BUS", sleepSignalBus.c_str(), 1);
+              }
               ::setenv("DISPLAY", display.c_str(), 1);
               ::unsetenv("WAYLAND_DISPLAY");
               ::unsetenv("QT_QPA_PLATFORM");
@@ -257,11 +260,11 @@ class WindowEndToEndTest : public ::testing::Test {
 
     fs::path runtime() const { return folder.path() / "run"; }
     std::string socket() const { return pathToUtf8(folder.path() / "mouse.sock"); }
-    std::unique_ptr<Program> startWindow() {
+    std::unique_ptr<Program> startWindow(const std::string& sleepSignalBus = {}) {
         return std::make_unique<Program>(
             std::vector<std::string>{TARVIK_MOUSE_PROGRAM, "--folder", pathToUtf8(folder.path()),
                                      "--virtual-mouse", socket()},
-            xvfb.display(), pathToUtf8(runtime()));
+            xvfb.display(), pathToUtf8(runtime()), sleepSignalBus);
     }
 
     // The window started, its first configuration sent, shown on the screen.
@@ -269,8 +272,8 @@ class WindowEndToEndTest : public ::testing::Test {
         std::unique_ptr<Program> program;
         Screen::Found window;
     };
-    std::optional<Shown> showWindow(Screen& screen) {
-        Shown shown{startWindow(), {}};
+    std::optional<Shown> showWindow(Screen& screen, const std::string& sleepSignalBus = {}) {
+        Shown shown{startWindow(sleepSignalBus), {}};
         if (!mouse->waitForLine(kFireTimeReport)) {
             ADD_FAILURE() << "no first send step";
             return std::nullopt;
@@ -601,6 +604,41 @@ TEST_F(WindowEndToEndTest, ASecondStartBringsBackAnUnmappedWindow) {
     const auto back = screen.waitForViewable(kTitle);
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->viewable) << "the first window did not come back";
+}
+
+// logind's sleep signals, on a bus of the test's own that the program is told
+// to watch: only the return from sleep sends the configuration again.
+TEST_F(WindowEndToEndTest, TheConfigurationIsSentAgainOnlyAfterSleep) {
+    constexpr const char* kBusDaemon = "/usr/bin/dbus-daemon";
+    constexpr const char* kBusSend = "/usr/bin/dbus-send";
+    if (::access(kBusDaemon, X_OK) != 0 || ::access(kBusSend, X_OK) != 0) {
+        GTEST_SKIP() << "dbus-daemon or dbus-send is not installed";
+    }
+    ChildProcess bus({kBusDaemon, "--session", "--nofork", "--print-address=1"});
+    const auto address = bus.nextLine(std::chrono::steady_clock::now() + 10s);
+    ASSERT_TRUE(address && !address->empty()) << "the bus did not start";
+
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    auto shown = showWindow(screen, *address);
+    ASSERT_TRUE(shown);
+
+    const auto prepareForSleep = [&](bool start) {
+        ChildProcess send({kBusSend, "--bus=" + *address, "--type=signal",
+                           "/org/freedesktop/login1",
+                           "org.freedesktop.login1.Manager.PrepareForSleep",
+                           start ? "boolean:true" : "boolean:false"});
+        EXPECT_EQ(send.waitFor(10s), 0);
+    };
+    prepareForSleep(true);
+    prepareForSleep(false);
+    ASSERT_TRUE(mouse->waitForLine(kFireTimeReport)) << "no send step after the return";
+    // Had the announcement of sleep sent it too, a second one would follow.
+    EXPECT_FALSE(mouse->waitForLine(kFireTimeReport, 1s)) << "a send step on going to sleep";
+
+    prepareForSleep(false);
+    EXPECT_TRUE(mouse->waitForLine(kFireTimeReport)) << "each return sends it again";
+    bus.signal(SIGTERM);
 }
 
 }  // namespace
