@@ -401,6 +401,15 @@ int run(int argc, char** argv) {
         }
     });
 
+    // For measurements of the start: one line once the window is first painted.
+    if (std::getenv("TARVIK_REPORT_FIRST_PAINT")) {
+        window.setPaintedHandler([reported = false]() mutable {
+            if (!reported) {
+                reported = true;
+                std::cout << "first paint" << std::endl;
+            }
+        });
+    }
     window.show();
     QApplication::exec();
     closeSequence();
