@@ -15,9 +15,12 @@ packages=(
     x11-utils
     # The window's English text font where Consolas is missing
     fonts-dejavu-core
-    # Linux backends and front end: evdev and uinput, X11 with XTest,
+    # Linux backends and front end: evdev and uinput, X11 with XTest and
+    # the shape extension (window tests),
     # libjpeg-turbo for the skin images, Qt 6
-    libevdev-dev libx11-dev libxtst-dev libjpeg62-turbo-dev qt6-base-dev
+    libevdev-dev libx11-dev libxext-dev libxtst-dev libjpeg62-turbo-dev qt6-base-dev
+    # A bus of its own for the test of the sleep signals
+    dbus
     # Windows cross build (posix thread model) and Wine to run it
     g++-mingw-w64-x86-64-posix wine wine64
     # Benchmarks (bench preset) and libFuzzer targets (fuzz preset)

@@ -22,8 +22,9 @@ class XvfbServer {
 
     static bool installed() { return ::access(kProgram, X_OK) == 0; }
 
-    // display() stays empty when Xvfb is missing or did not come up.
-    XvfbServer() {
+    // display() stays empty when Xvfb is missing or did not come up. The
+    // screen is given as WIDTHxHEIGHTxDEPTH.
+    explicit XvfbServer(const char* screen = "1024x768x24") {
         int ready[2];
         if (!installed() || ::pipe2(ready, O_CLOEXEC) != 0) {
             return;
@@ -36,7 +37,7 @@ class XvfbServer {
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         char* argv[] = {const_cast<char*>("Xvfb"),      const_cast<char*>("-displayfd"),
                         const_cast<char*>("3"),         const_cast<char*>("-screen"),
-                        const_cast<char*>("0"),         const_cast<char*>("1024x768x24"),
+                        const_cast<char*>("0"),         const_cast<char*>(screen),
                         const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),
                         const_cast<char*>("-noreset"),  nullptr};
         if (posix_spawn(&pid_, kProgram, &actions, nullptr, argv, environ) != 0) {

@@ -28,6 +28,7 @@
 #include "app/qt/about_box.h"
 #include "app/qt/qt_window_host.h"
 #include "app/qt/skin_window.h"
+#include "app/qt/sleep_watch.h"
 #include "app/qt/tray_icon.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
@@ -393,6 +394,22 @@ int run(int argc, char** argv) {
         }
     }
 
+    // After sleep the mouse gets the configuration again (the window's thread).
+    const SleepWatch sleepWatch([&] {
+        if (ShellResult sent = shell.sendConfiguration(); !sent) {
+            std::cerr << "tarvik-mouse: " << sent.message << std::endl;
+        }
+    });
+
+    // For measurements of the start: one line once the window is first painted.
+    if (std::getenv("TARVIK_REPORT_FIRST_PAINT")) {
+        window.setPaintedHandler([reported = false]() mutable {
+            if (!reported) {
+                reported = true;
+                std::cout << "first paint" << std::endl;
+            }
+        });
+    }
     window.show();
     QApplication::exec();
     closeSequence();

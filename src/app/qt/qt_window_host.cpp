@@ -1,5 +1,7 @@
 #include "app/qt/qt_window_host.h"
 
+#include <QWindow>
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <algorithm>
@@ -68,8 +70,15 @@ bool QtWindowHost::hideToTray() {
 }
 
 void QtWindowHost::showWindow() {
+    QWindow* native = window_.windowHandle();
     if (window_.isMinimized()) {
         window_.showNormal();
+    } else if (window_.isVisible() && native && !native->isExposed()) {
+        // Unmapped behind Qt's back (by another client, or a window manager
+        // that does not report it as minimised): Qt still counts the window
+        // as shown, and show() alone would do nothing.
+        window_.hide();
+        window_.show();
     } else {
         window_.show();
     }

@@ -50,6 +50,10 @@ void SkinWindow::paintEvent(QPaintEvent*) {
         painter.setClipRegion(shape_);
     }
     painter.drawImage(0, 0, composed_);
+    painter.end();
+    if (paintedHandler_) {
+        paintedHandler_();
+    }
 }
 
 void SkinWindow::startDrag() {

@@ -48,6 +48,9 @@ class SkinWindow final : public QWidget {
     // pointer itself until the button is released.
     void startDrag();
 
+    // Runs after each paint has reached the window.
+    void setPaintedHandler(std::function<void()> handler) { paintedHandler_ = std::move(handler); }
+
     // The last composed image (for tests and the tray's picture).
     const QImage& composedImage() const { return composed_; }
 
@@ -66,6 +69,7 @@ class SkinWindow final : public QWidget {
     QRegion shape_;
     QImage composed_;
     std::function<bool()> closeHandler_;
+    std::function<void()> paintedHandler_;
     Drag drag_ = Drag::None;
     QPoint dragOffset_;
 };

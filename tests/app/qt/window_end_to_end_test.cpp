@@ -1,28 +1,38 @@
 // tarvik-mouse as a program against tarvik-virtual-mouse, on an X server of
-// its own: the window appears under its title, the configuration goes to the
-// mouse, a second start only asks the first to show itself, and the program
-// ends through the close sequence on a signal, or at once when the mouse is
-// unplugged.
+// its own: the window appears under its title with the skin's outline, the
+// configuration goes to the mouse, clicks (synthesised through XTest at the
+// places the layout file gives) switch pages and write settings, the status
+// line follows the driver's state, a second start only asks the first to
+// show itself, and the program ends through the close sequence on a signal,
+// or at once when the mouse is unplugged.
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/image_decoder.h"
 #include "storage/profile_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
+#include "ui/skin/skin_files.h"
+#include "ui/skin/skin_layout.h"
+#include "ui/skin/window_shape.h"
 
 // X11 last: its macros would clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 
 namespace tarvik {
 namespace {
@@ -33,8 +43,11 @@ using namespace std::chrono_literals;
 class Program : public ChildProcess {
   public:
     Program(std::vector<std::string> args, const std::string& display,
-            const std::string& runtimeFolder)
-        : ChildProcess(std::move(args), [display, runtimeFolder] {
+            const std::string& runtimeFolder, const std::string& sleepSignalBus = {})
+        : ChildProcess(std::move(args), [display, runtimeFolder, sleepSignalBus] {
+              if (!sleepSignalBus.empty()) {
+                  ::setenv("TARVIK_SLEEP_SIGNAL_BUS", sleepSignalBus.c_str(), 1);
+              }
               ::setenv("DISPLAY", display.c_str(), 1);
               ::unsetenv("WAYLAND_DISPLAY");
               ::unsetenv("QT_QPA_PLATFORM");
@@ -73,6 +86,7 @@ class Screen {
     bool open() const { return display_ != nullptr; }
 
     struct Found {
+        Window window = 0;
         int width = 0, height = 0;
         bool viewable = false;
     };
@@ -92,6 +106,84 @@ class Screen {
         return find(title);
     }
 
+    // A left click at a point of the window, as the pointer and button of
+    // the X server see it.
+    void click(Window window, int x, int y) {
+        moveTo(window, x, y);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XSync(display_, False);
+    }
+    void moveTo(Window window, int x, int y) {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
+                              &child);
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX, rootY, CurrentTime);
+        XSync(display_, False);
+    }
+    bool hasXTest() {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return XTestQueryExtension(display_, &event, &error, &major, &minor);
+    }
+
+    // The window's pixels as 0xRRGGBB, row by row.
+    struct Picture {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+        std::uint32_t at(int x, int y) const {
+            return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(x)];
+        }
+    };
+    // Read from the screen (the root window), which takes any part of the
+    // window that lies inside it; a window's own image needs it all there.
+    Picture capture(Window window, int x, int y, int width, int height) {
+        Picture picture{width, height, {}};
+        Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &x, &y, &child);
+        XImage* image =
+            XGetImage(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (!image) {
+            return Picture{};
+        }
+        picture.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                picture.pixels.push_back(
+                    static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
+            }
+        }
+        XDestroyImage(image);
+        return picture;
+    }
+
+    // Whether the X server cuts the window to a shape, and the shape's pixels.
+    std::vector<XRectangle> boundingShape(Window window) {
+        int count = 0, ordering = 0;
+        XRectangle* rectangles =
+            XShapeGetRectangles(display_, window, ShapeBounding, &count, &ordering);
+        std::vector<XRectangle> result(rectangles, rectangles + (rectangles ? count : 0));
+        if (rectangles) {
+            XFree(rectangles);
+        }
+        return result;
+    }
+    bool shaped(Window window) {
+        Bool bounding = False, clip = False;
+        int bx = 0, by = 0, cx = 0, cy = 0;
+        unsigned int bw = 0, bh = 0, cw = 0, ch = 0;
+        XShapeQueryExtents(display_, window, &bounding, &bx, &by, &bw, &bh, &clip, &cx, &cy, &cw,
+                           &ch);
+        return bounding;
+    }
+
+    void unmap(Window window) {
+        XUnmapWindow(display_, window);
+        XSync(display_, False);
+    }
+
   private:
     std::optional<Found> findBelow(Window window, const std::string& title) {
         char* name = nullptr;
@@ -100,7 +192,7 @@ class Screen {
             XFree(name);
             XWindowAttributes attributes;
             if (match && XGetWindowAttributes(display_, window, &attributes)) {
-                return Found{attributes.width, attributes.height,
+                return Found{window, attributes.width, attributes.height,
                              attributes.map_state == IsViewable};
             }
         }
@@ -127,6 +219,14 @@ constexpr const char* kTitle = "TARVIK GAMING MOUSE";
 // sequence, as the virtual mouse prints them.
 constexpr const char* kFireTimeReport = "feature 07 12 06 00 00 00 00 00 00";
 constexpr const char* kShutdownReport = "feature 07 20 00 00 00 00 00 00 00";
+
+// Entries of the main layout, by what the program makes of them.
+constexpr std::size_t kStatusLine = 1;
+constexpr std::size_t kApply = 3;
+constexpr std::size_t kAdvancedTab = 10;
+constexpr std::size_t kLightingTab = 11;
+// The mark of DPI value 4 (2400) on the slider of level 0.
+constexpr std::size_t kLevel0Value4 = 64;
 
 class WindowEndToEndTest : public ::testing::Test {
   protected:
@@ -160,17 +260,142 @@ class WindowEndToEndTest : public ::testing::Test {
 
     fs::path runtime() const { return folder.path() / "run"; }
     std::string socket() const { return pathToUtf8(folder.path() / "mouse.sock"); }
-    std::unique_ptr<Program> startWindow() {
+    std::unique_ptr<Program> startWindow(const std::string& sleepSignalBus = {}) {
         return std::make_unique<Program>(
             std::vector<std::string>{TARVIK_MOUSE_PROGRAM, "--folder", pathToUtf8(folder.path()),
                                      "--virtual-mouse", socket()},
-            xvfb.display(), pathToUtf8(runtime()));
+            xvfb.display(), pathToUtf8(runtime()), sleepSignalBus);
     }
 
-    XvfbServer xvfb;
+    // The window started, its first configuration sent, shown on the screen.
+    struct Shown {
+        std::unique_ptr<Program> program;
+        Screen::Found window;
+    };
+    std::optional<Shown> showWindow(Screen& screen, const std::string& sleepSignalBus = {}) {
+        Shown shown{startWindow(sleepSignalBus), {}};
+        if (!mouse->waitForLine(kFireTimeReport)) {
+            ADD_FAILURE() << "no first send step";
+            return std::nullopt;
+        }
+        const auto found = screen.waitForViewable(kTitle);
+        if (!found || !found->viewable) {
+            ADD_FAILURE() << "no window titled " << kTitle;
+            return std::nullopt;
+        }
+        shown.window = *found;
+        return shown;
+    }
+
+    fs::path skins() const { return folder.path() / "skins"; }
+    DecodedImage skinImage(std::string_view name) const {
+        return LoadSkinImage(*decoder, skins(), name);
+    }
+    // The English layouts the program loads (the shipped settings choose English).
+    SkinLayouts layouts() const {
+        struct Messages final : SkinMessageSink {
+            void showSkinMessage(std::string_view text) override { ADD_FAILURE() << text; }
+        } messages;
+        SkinLayouts loaded;
+        EXPECT_EQ(LoadMainLayout(skins(), UiLanguage::English, loaded, messages),
+                  LayoutLoad::Loaded);
+        EXPECT_EQ(LoadColourLayout(skins(), UiLanguage::English, loaded, messages),
+                  LayoutLoad::Loaded);
+        EXPECT_EQ(LoadAdvancedLayout(skins(), UiLanguage::English, loaded, messages),
+                  LayoutLoad::Loaded);
+        return loaded;
+    }
+
+    // Wide enough for the whole window (the skin is 1040 pixels wide).
+    XvfbServer xvfb{"1280x1024x24"};
     TempFolder folder;
     std::unique_ptr<Program> mouse;
+    std::unique_ptr<ImageDecoder> decoder = createImageDecoder();
 };
+
+struct Point {
+    int x = 0, y = 0;
+};
+Point centreOf(const SkinEntry& entry) {
+    return {entry.x + entry.width / 2, entry.y + entry.height / 2};
+}
+
+bool closeColours(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (const int shift : {0, 8, 16}) {
+        const int difference =
+            static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (std::abs(difference) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The pixels of the window that no layout entry or child control covers
+// (with a margin for texts and looks drawn at an entry's edge): there the
+// window shows the current page's plain image.
+std::vector<Point> plainPixels(const SkinLayouts& layouts, const SpanRegion& shape, int width,
+                               int height) {
+    std::vector<bool> covered(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const auto cover = [&](int x, int y, int w, int h) {
+        constexpr int kMargin = 2;
+        for (int row = std::max(0, y - kMargin); row < std::min(height, y + h + kMargin); ++row) {
+            for (int column = std::max(0, x - kMargin); column < std::min(width, x + w + kMargin);
+                 ++column) {
+                covered[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                        static_cast<std::size_t>(column)] = true;
+            }
+        }
+    };
+    const auto coverAll = [&](const auto& layout) {
+        for (const SkinEntry& entry : layout) {
+            cover(entry.x, entry.y, entry.width, entry.height);
+        }
+    };
+    coverAll(layouts.mainLayout);
+    coverAll(layouts.colourLayout);
+    coverAll(layouts.advancedLayout);
+    for (const ControlRect& rect :
+         {layouts.advancedControlRects.countBoxRect, layouts.advancedControlRects.nameBoxRect,
+          layouts.advancedControlRects.macroListRect, layouts.advancedControlRects.eventListRect}) {
+        cover(rect.x, rect.y, rect.width, rect.height);
+    }
+    std::vector<Point> plain;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (shape.contains(x, y) &&
+                !covered[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(x)]) {
+                plain.push_back({x, y});
+            }
+        }
+    }
+    return plain;
+}
+
+// Of the pixels where two page images clearly differ, the share that the
+// window shows as in `page`: near 1 when that page is shown, near 0 when
+// the other one is.
+struct PageMatch {
+    std::size_t telling = 0;  // pixels that tell the two pages apart
+    double share = 0;
+};
+PageMatch matchPage(const Screen::Picture& picture, const DecodedImage& page,
+                    const DecodedImage& other, const std::vector<Point>& plain) {
+    PageMatch match;
+    std::size_t same = 0;
+    for (const Point& p : plain) {
+        const std::uint32_t expected = page.pixel(p.x, p.y) & 0xFFFFFF;
+        if (closeColours(expected, other.pixel(p.x, p.y) & 0xFFFFFF, 40)) {
+            continue;
+        }
+        ++match.telling;
+        same += closeColours(picture.at(p.x, p.y), expected, 8) ? 1 : 0;
+    }
+    match.share =
+        match.telling ? static_cast<double>(same) / static_cast<double>(match.telling) : 0;
+    return match;
+}
 
 TEST_F(WindowEndToEndTest, ShowsTheWindowSendsTheConfigurationAndClosesOnASignal) {
     Screen screen(xvfb.display());
@@ -207,6 +432,213 @@ TEST_F(WindowEndToEndTest, UnpluggingTheMouseClosesTheWindowAtOnce) {
     EXPECT_EQ(window->wait(10s), 1);
     const auto gone = screen.waitForViewable(kTitle, false);
     EXPECT_FALSE(gone && gone->viewable);
+}
+
+TEST_F(WindowEndToEndTest, TheWindowTakesTheOutlineOfTheSkinsMask) {
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const Window window = shown->window.window;
+
+    const DecodedImage mask = skinImage(skin_file::kMainMask);
+    ASSERT_FALSE(mask.empty());
+    EXPECT_EQ(shown->window.width, mask.width);
+    EXPECT_EQ(shown->window.height, mask.height);
+    ASSERT_TRUE(screen.shaped(window));
+
+    const SpanRegion expected = maskRegion(mask);
+    std::vector<bool> inside(static_cast<std::size_t>(mask.width) *
+                             static_cast<std::size_t>(mask.height));
+    for (const XRectangle& rect : screen.boundingShape(window)) {
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
+            for (int x = rect.x; x < rect.x + rect.width; ++x) {
+                if (x >= 0 && y >= 0 && x < mask.width && y < mask.height) {
+                    inside[static_cast<std::size_t>(y) * static_cast<std::size_t>(mask.width) +
+                           static_cast<std::size_t>(x)] = true;
+                }
+            }
+        }
+    }
+    std::size_t outside = 0, wrong = 0;
+    for (int y = 0; y < mask.height; ++y) {
+        for (int x = 0; x < mask.width; ++x) {
+            const bool shouldBe = expected.contains(x, y);
+            outside += shouldBe ? 0 : 1;
+            wrong += inside[static_cast<std::size_t>(y) * static_cast<std::size_t>(mask.width) +
+                            static_cast<std::size_t>(x)] != shouldBe
+                         ? 1
+                         : 0;
+        }
+    }
+    EXPECT_GT(outside, 0u) << "the mask cuts nothing away: the test would show nothing";
+    EXPECT_EQ(wrong, 0u) << "pixels whose inside/outside differs from the mask";
+}
+
+TEST_F(WindowEndToEndTest, ClickingTheTabsShowsTheAdvancedAndTheLightingPage) {
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    if (!screen.hasXTest()) {
+        GTEST_SKIP() << "the X server has no XTest";
+    }
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const Window window = shown->window.window;
+    const int width = shown->window.width, height = shown->window.height;
+
+    const SkinLayouts layout = layouts();
+    const DecodedImage mask = skinImage(skin_file::kMainMask);
+    const DecodedImage mainPage = skinImage(skin_file::kMainNormal);
+    const DecodedImage advancedPage = skinImage(skin_file::kAdvancedNormal);
+    const DecodedImage lightingPage = skinImage(skin_file::kColourNormal);
+    for (const DecodedImage* image : {&mask, &mainPage, &advancedPage, &lightingPage}) {
+        ASSERT_EQ(image->width, width);
+        ASSERT_EQ(image->height, height);
+    }
+    const std::vector<Point> plain = plainPixels(layout, maskRegion(mask), width, height);
+
+    // Waits until the window shows `page` where it differs from `other`.
+    const auto waitForPage = [&](const DecodedImage& page, const DecodedImage& other) {
+        PageMatch match;
+        for (int i = 0; i < 100; ++i) {
+            match = matchPage(screen.capture(window, 0, 0, width, height), page, other, plain);
+            if (match.share > 0.98) {
+                break;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_GT(match.telling, 100u) << "the two pages hardly differ outside their entries";
+        return match.share;
+    };
+
+    EXPECT_GT(waitForPage(mainPage, advancedPage), 0.98) << "the main page at start";
+    const auto before =
+        matchPage(screen.capture(window, 0, 0, width, height), advancedPage, mainPage, plain);
+    EXPECT_LT(before.share, 0.1) << "the advanced page before its tab is clicked";
+
+    const Point advanced = centreOf(layout.mainLayout[kAdvancedTab]);
+    screen.click(window, advanced.x, advanced.y);
+    EXPECT_GT(waitForPage(advancedPage, mainPage), 0.98) << "the advanced page";
+
+    const Point lighting = centreOf(layout.mainLayout[kLightingTab]);
+    screen.click(window, lighting.x, lighting.y);
+    EXPECT_GT(waitForPage(lightingPage, advancedPage), 0.98) << "the lighting page";
+}
+
+TEST_F(WindowEndToEndTest, ADpiValueChosenOnTheMainPageReachesTheMouseOnApply) {
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    if (!screen.hasXTest()) {
+        GTEST_SKIP() << "the X server has no XTest";
+    }
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const SkinLayouts layout = layouts();
+
+    // The shipped configuration 1 has level 0 current at value 1 (1200 DPI):
+    // the first send step gave the mouse 07 09 00 90.
+    const Point mark = centreOf(layout.mainLayout[kLevel0Value4]);
+    screen.click(shown->window.window, mark.x, mark.y);
+    const Point apply = centreOf(layout.mainLayout[kApply]);
+    screen.click(shown->window.window, apply.x, apply.y);
+    // Level 0, (value 4 + 8) x 16 with the LED nibble 0.
+    EXPECT_TRUE(mouse->waitForLine("feature 07 09 00 C0 00 00 00 00 00"));
+    EXPECT_TRUE(mouse->waitForLine(kFireTimeReport)) << "the rest of the send step";
+}
+
+TEST_F(WindowEndToEndTest, TheStatusLineTurnsToWorkingWhenTheMouseReportsActivation) {
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const SkinEntry status = layouts().mainLayout[kStatusLine];
+    const auto statusLine = [&] {
+        return screen.capture(shown->window.window, status.x, status.y, status.width, status.height)
+            .pixels;
+    };
+
+    // While the program waits for activation the button number blinks
+    // (500 ms): gather both looks of the prompt.
+    std::vector<std::vector<std::uint32_t>> prompts;
+    for (int i = 0; i < 30; ++i) {
+        auto seen = statusLine();
+        if (std::find(prompts.begin(), prompts.end(), seen) == prompts.end()) {
+            prompts.push_back(std::move(seen));
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(prompts.empty());
+    EXPECT_EQ(prompts.size(), 2u) << "the prompt's button number blinks";
+
+    mouse->send("release");  // the activation report, 06 00
+    std::vector<std::uint32_t> working;
+    for (int i = 0; i < 100; ++i) {
+        working = statusLine();
+        if (std::find(prompts.begin(), prompts.end(), working) == prompts.end()) {
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(std::find(prompts.begin(), prompts.end(), working), prompts.end())
+        << "the status line still shows the prompt";
+    // Working, nothing blinks any more.
+    for (int i = 0; i < 15; ++i) {
+        std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(statusLine(), working) << "the working status line changed again";
+    }
+}
+
+TEST_F(WindowEndToEndTest, ASecondStartBringsBackAnUnmappedWindow) {
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+
+    screen.unmap(shown->window.window);
+    const auto hidden = screen.waitForViewable(kTitle, false);
+    ASSERT_TRUE(hidden);
+    ASSERT_FALSE(hidden->viewable);
+
+    auto second = startWindow();
+    EXPECT_EQ(second->wait(10s), 0);
+    const auto back = screen.waitForViewable(kTitle);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->viewable) << "the first window did not come back";
+}
+
+// logind's sleep signals, on a bus of the test's own that the program is told
+// to watch: only the return from sleep sends the configuration again.
+TEST_F(WindowEndToEndTest, TheConfigurationIsSentAgainOnlyAfterSleep) {
+    constexpr const char* kBusDaemon = "/usr/bin/dbus-daemon";
+    constexpr const char* kBusSend = "/usr/bin/dbus-send";
+    if (::access(kBusDaemon, X_OK) != 0 || ::access(kBusSend, X_OK) != 0) {
+        GTEST_SKIP() << "dbus-daemon or dbus-send is not installed";
+    }
+    ChildProcess bus({kBusDaemon, "--session", "--nofork", "--print-address=1"});
+    const auto address = bus.nextLine(std::chrono::steady_clock::now() + 10s);
+    ASSERT_TRUE(address && !address->empty()) << "the bus did not start";
+
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    auto shown = showWindow(screen, *address);
+    ASSERT_TRUE(shown);
+
+    const auto prepareForSleep = [&](bool start) {
+        ChildProcess send({kBusSend, "--bus=" + *address, "--type=signal",
+                           "/org/freedesktop/login1",
+                           "org.freedesktop.login1.Manager.PrepareForSleep",
+                           start ? "boolean:true" : "boolean:false"});
+        EXPECT_EQ(send.waitFor(10s), 0);
+    };
+    prepareForSleep(true);
+    prepareForSleep(false);
+    ASSERT_TRUE(mouse->waitForLine(kFireTimeReport)) << "no send step after the return";
+    // Had the announcement of sleep sent it too, a second one would follow.
+    EXPECT_FALSE(mouse->waitForLine(kFireTimeReport, 1s)) << "a send step on going to sleep";
+
+    prepareForSleep(false);
+    EXPECT_TRUE(mouse->waitForLine(kFireTimeReport)) << "each return sends it again";
+    bus.signal(SIGTERM);
 }
 
 }  // namespace
