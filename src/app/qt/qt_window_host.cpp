@@ -73,10 +73,12 @@ void QtWindowHost::showWindow() {
     QWindow* native = window_.windowHandle();
     if (window_.isMinimized()) {
         window_.showNormal();
-    } else if (window_.isVisible() && native && !native->isExposed()) {
-        // Unmapped behind Qt's back (by another client, or a window manager
-        // that does not report it as minimised): Qt still counts the window
-        // as shown, and show() alone would do nothing.
+    } else if (window_.isVisible() && native) {
+        // The window may have been unmapped behind Qt's back (by another
+        // client, or a window manager that does not report it as minimised),
+        // and Qt may not have seen that yet when the request comes: it still
+        // counts the window as shown, and show() alone would do nothing. So a
+        // shown window is mapped again whatever Qt believes.
         window_.hide();
         window_.show();
     } else {

@@ -558,14 +558,29 @@ TEST_F(WindowEndToEndTest, TheStatusLineTurnsToWorkingWhenTheMouseReportsActivat
     };
 
     // While the program waits for activation the button number blinks
-    // (500 ms): gather both looks of the prompt.
-    std::vector<std::vector<std::uint32_t>> prompts;
-    for (int i = 0; i < 30; ++i) {
+    // (500 ms): gather both looks of the prompt. A look seen only once is a
+    // moment before the first paint (a slow, sanitized build shows it), not
+    // one of the prompt's.
+    // The window painted the working state before the first send step; the
+    // repaint that follows the step is given a moment.
+    std::this_thread::sleep_for(1s);
+    std::vector<std::pair<std::vector<std::uint32_t>, int>> looks;
+    for (int i = 0; i < 40; ++i) {
         auto seen = statusLine();
-        if (std::find(prompts.begin(), prompts.end(), seen) == prompts.end()) {
-            prompts.push_back(std::move(seen));
+        const auto known = std::find_if(looks.begin(), looks.end(),
+                                        [&](const auto& look) { return look.first == seen; });
+        if (known == looks.end()) {
+            looks.emplace_back(std::move(seen), 1);
+        } else {
+            ++known->second;
         }
         std::this_thread::sleep_for(50ms);
+    }
+    std::vector<std::vector<std::uint32_t>> prompts;
+    for (auto& [look, count] : looks) {
+        if (count > 1) {
+            prompts.push_back(std::move(look));
+        }
     }
     ASSERT_FALSE(prompts.empty());
     EXPECT_EQ(prompts.size(), 2u) << "the prompt's button number blinks";
