@@ -49,7 +49,8 @@ class PixelCanvas : public Canvas {
 
 class QuietHost : public WindowHost {
   public:
-    void repaint() override {}
+    void repaint() override { ++repaints; }
+    int repaints = 0;
     void startDrag() override {}
     void minimise() override {}
     bool hideToTray() override { return true; }
@@ -181,6 +182,34 @@ void BM_PaintRatio(benchmark::State& state) {
     state.counters["ratio"] = micros(decoding) / micros(cached);
 }
 BENCHMARK(BM_PaintRatio)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Hover to repaint: the pointer moves from one button label of the main page
+// to its neighbour, the window asks for a repaint, and the whole window is
+// composed again (the paint a front end runs at once on that request).
+void BM_HoverToRepaint(benchmark::State& state) {
+    Bench bench(0);
+    if (!bench.loaded) {
+        state.SkipWithError("shipped skin not found");
+    }
+    PixelCanvas canvas = bench.canvas();
+    const SkinEntry& first = bench.window.layouts().mainLayout[25];
+    const SkinEntry& second = bench.window.layouts().mainLayout[26];
+    bench.window.paint(canvas);  // the images are in the cache, as after the first paint
+    bool onFirst = false;
+    for (auto _ : state) {
+        const SkinEntry& to = onFirst ? second : first;
+        onFirst = !onFirst;
+        const int before = bench.host.repaints;
+        bench.window.pointerMoved(to.x + 1, to.y + 1);
+        if (bench.host.repaints == before) {
+            state.SkipWithError("moving to another entry asked for no repaint");
+            break;
+        }
+        bench.window.paint(canvas);
+        benchmark::DoNotOptimize(canvas.image().pixels.data());
+    }
+}
+BENCHMARK(BM_HoverToRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tarvik
