@@ -30,6 +30,7 @@
 #include "app/qt/skin_window.h"
 #include "app/qt/sleep_watch.h"
 #include "app/qt/tray_icon.h"
+#include "app/window_start/window_start.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
 #include "platform/owner_channel.h"
@@ -44,44 +45,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kUsage = "usage: tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]";
 // How long a second start waits for a first one that holds the lock but does
 // not answer yet (it is starting) or no more (it is ending).
-constexpr auto kOwnerSettleTime = 3s;
-constexpr auto kOwnerRetryInterval = 50ms;
-constexpr auto kOwnerReplyTimeout = 10s;
-
-struct Options {
-    std::filesystem::path folder;
-    std::string virtualMouse;
-};
-
-std::optional<Options> parseOptions(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if ((arg == "--folder" || arg == "--virtual-mouse") && i + 1 < argc) {
-            const std::string value = argv[++i];
-            if (arg == "--folder") {
-                options.folder = pathFromUtf8(value);
-            } else {
-                options.virtualMouse = value;
-            }
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (options.folder.empty()) {
-        options.folder = executableFolder();
-    }
-    return options;
-}
-
-UiLanguage languageIn(const ProgramPaths& paths) {
-    ConfigurationStore store(paths.settingsFile());
-    store.load();
-    return store.language();
-}
 
 // The shell's events come from its threads (the reader, the engine, the
 // mouse watch, the control channel); each is carried out on the window's
@@ -183,58 +148,11 @@ void endModalBoxes() {
 
 // The result of asking for the owner's lock: held by this process, or the
 // exit status of a second start that has done its part.
-struct Ownership {
-    std::unique_ptr<OwnerChannel> channel;
-    std::unique_ptr<OwnerLock> lock;
-    std::string name;
-    std::optional<int> exitStatus;
-};
-
-Ownership becomeOwner(const Options& options, UiLanguage language) {
-    Ownership owner;
-    owner.channel = makeSystemOwnerChannel();
-    if (!owner.channel) {
-        return owner;
-    }
-    owner.name = ownerNameFor(mouseIdentity(options.virtualMouse));
-    const auto request = encodeRequest({std::string(shell_request::kShowWindow)});
-    const auto settleBy = std::chrono::steady_clock::now() + kOwnerSettleTime;
-    for (;;) {
-        OwnerLockResult lock = owner.channel->acquire(owner.name);
-        if (lock.status == OwnerLockStatus::Acquired) {
-            owner.lock = std::move(lock.lock);
-            return owner;
-        }
-        if (lock.status == OwnerLockStatus::Failed) {
-            // Runs all the same, as a program that cannot be found by others.
-            std::cerr << "tarvik-mouse: " << lock.message << std::endl;
-            return owner;
-        }
-        const OwnerCallResult call = owner.channel->call(owner.name, *request, kOwnerReplyTimeout);
-        if (call.status == OwnerCallStatus::Replied) {
-            const ShellResult reply = decodeReply(call.reply);
-            if (!reply) {
-                std::cerr << "tarvik-mouse: " << reply.message << std::endl;
-            }
-            owner.exitStatus = reply ? 0 : 1;
-            return owner;
-        }
-        if (call.status != OwnerCallStatus::NoOwner ||
-            std::chrono::steady_clock::now() > settleBy) {
-            std::cerr << "tarvik-mouse: "
-                      << userText(UserText::OwnerNotAnswering, language, {call.message})
-                      << std::endl;
-            owner.exitStatus = 1;
-            return owner;
-        }
-        std::this_thread::sleep_for(kOwnerRetryInterval);
-    }
-}
-
 int run(int argc, char** argv) {
-    const std::optional<Options> options = parseOptions(argc, argv);
+    const std::optional<WindowOptions> options =
+        parseWindowOptions(std::vector<std::string>(argv, argv + argc));
     if (!options) {
-        std::cerr << kUsage << std::endl;
+        std::cerr << kWindowUsage << std::endl;
         return 2;
     }
     const ProgramPaths paths{options->folder};
@@ -249,7 +167,9 @@ int run(int argc, char** argv) {
         return 1;
     }
 
-    Ownership owner = becomeOwner(*options, startLanguage);
+    Ownership owner = becomeOwner(
+        makeSystemOwnerChannel(), options->virtualMouse, startLanguage,
+        [](const std::string& text) { std::cerr << "tarvik-mouse: " << text << std::endl; });
     if (owner.exitStatus) {
         return *owner.exitStatus;
     }
@@ -298,8 +218,9 @@ int run(int argc, char** argv) {
     std::unique_ptr<OwnerServer> server;
     int exitStatus = 0;
     bool ended = false;
-    // The close sequence, once, whatever asked for it.
-    const auto closeSequence = [&] {
+    // The end, once, whatever asked for it: the close sequence, or, when the
+    // mouse is gone, nothing more to it and the window closes at once.
+    const auto end = [&](bool mouseRemoved) {
         if (ended) {
             return;
         }
@@ -307,27 +228,19 @@ int run(int argc, char** argv) {
         events.detach();
         server.reset();
         tray.hideIcon();
-        shell.close();
-        window.hide();
-        endModalBoxes();
-        QApplication::quit();
-    };
-    // The mouse is gone: nothing more goes to it, the window closes at once.
-    const auto endAfterRemoval = [&] {
-        if (ended) {
-            return;
+        if (mouseRemoved) {
+            shell.endAfterRemoval();
+            std::cerr << "tarvik-mouse: " << shell.text(UserText::MouseRemoved) << std::endl;
+            exitStatus = 1;
+        } else {
+            shell.close();
         }
-        ended = true;
-        events.detach();
-        server.reset();
-        tray.hideIcon();
-        shell.endAfterRemoval();
         window.hide();
         endModalBoxes();
-        std::cerr << "tarvik-mouse: " << shell.text(UserText::MouseRemoved) << std::endl;
-        exitStatus = 1;
         QApplication::quit();
     };
+    const auto closeSequence = [&] { end(false); };
+    const auto endAfterRemoval = [&] { end(true); };
 
     tray.setActions({
         .showWindow = [&] { host.showWindow(); },

@@ -22,6 +22,7 @@
 #include "app/win32/gdi_canvas.h"
 #include "app/win32/gdi_region.h"
 #include "app/win32/win32_window_host.h"
+#include "app/window_start/window_start.h"
 #include "core/text.h"
 #include "platform/console.h"
 #include "platform/executable_path.h"
@@ -37,11 +38,6 @@ namespace tarvik {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr const char* kUsage = "usage: tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]";
-constexpr auto kOwnerSettleTime = 3s;
-constexpr auto kOwnerRetryInterval = 50ms;
-constexpr auto kOwnerReplyTimeout = 10s;
 
 constexpr wchar_t kWindowClass[] = L"TarvikMouseWindow";
 constexpr UINT kTrayIconId = 153;
@@ -63,38 +59,6 @@ std::wstring widen(std::string_view utf8) {
 void complain(const std::string& text) {
     std::fprintf(stderr, "tarvik-mouse: %s\n", text.c_str());
     std::fflush(stderr);
-}
-
-struct Options {
-    std::filesystem::path folder;
-    std::string virtualMouse;
-};
-
-std::optional<Options> parseOptions(const std::vector<std::string>& args) {
-    Options options;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if ((arg == "--folder" || arg == "--virtual-mouse") && i + 1 < args.size()) {
-            const std::string& value = args[++i];
-            if (arg == "--folder") {
-                options.folder = pathFromUtf8(value);
-            } else {
-                options.virtualMouse = value;
-            }
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (options.folder.empty()) {
-        options.folder = executableFolder();
-    }
-    return options;
-}
-
-UiLanguage languageIn(const ProgramPaths& paths) {
-    ConfigurationStore store(paths.settingsFile());
-    store.load();
-    return store.language();
 }
 
 // The shell's events come from its threads; each becomes a message to the
@@ -124,52 +88,6 @@ class WindowEvents final : public ShellEvents {
     std::mutex mutex_;
     HWND window_ = nullptr;
 };
-
-struct Ownership {
-    std::unique_ptr<OwnerChannel> channel;
-    std::unique_ptr<OwnerLock> lock;
-    std::optional<int> exitStatus;
-};
-
-// The owner's lock, or the exit status of a second start that has asked the
-// owner to show its window.
-Ownership becomeOwner(const Options& options, UiLanguage language) {
-    Ownership owner;
-    owner.channel = makeSystemOwnerChannel();
-    if (!owner.channel) {
-        return owner;
-    }
-    const std::string name = ownerNameFor(mouseIdentity(options.virtualMouse));
-    const auto request = encodeRequest({std::string(shell_request::kShowWindow)});
-    const auto settleBy = std::chrono::steady_clock::now() + kOwnerSettleTime;
-    for (;;) {
-        OwnerLockResult lock = owner.channel->acquire(name);
-        if (lock.status == OwnerLockStatus::Acquired) {
-            owner.lock = std::move(lock.lock);
-            return owner;
-        }
-        if (lock.status == OwnerLockStatus::Failed) {
-            complain(lock.message);
-            return owner;
-        }
-        const OwnerCallResult call = owner.channel->call(name, *request, kOwnerReplyTimeout);
-        if (call.status == OwnerCallStatus::Replied) {
-            const ShellResult reply = decodeReply(call.reply);
-            if (!reply) {
-                complain(reply.message);
-            }
-            owner.exitStatus = reply ? 0 : 1;
-            return owner;
-        }
-        if (call.status != OwnerCallStatus::NoOwner ||
-            std::chrono::steady_clock::now() > settleBy) {
-            complain(userText(UserText::OwnerNotAnswering, language, {call.message}));
-            owner.exitStatus = 1;
-            return owner;
-        }
-        std::this_thread::sleep_for(kOwnerRetryInterval);
-    }
-}
 
 // The window and everything its messages reach.
 class ProgramWindow {
@@ -222,8 +140,9 @@ class ProgramWindow {
         }
     }
 
-    // The close sequence, once, whatever asked for it.
-    void closeSequence() {
+    // The end, once, whatever asked for it: the close sequence, or, when the
+    // mouse is gone, nothing more to it and the window closes at once.
+    void end(bool mouseRemoved) {
         if (ended_) {
             return;
         }
@@ -231,24 +150,17 @@ class ProgramWindow {
         events_.detach();
         server.reset();
         host_->removeTrayIcon();
-        shell_.close();
-        destroy();
-    }
-
-    // The mouse is gone: nothing more goes to it, the window closes at once.
-    void endAfterRemoval() {
-        if (ended_) {
-            return;
+        if (mouseRemoved) {
+            shell_.endAfterRemoval();
+            complain(shell_.text(UserText::MouseRemoved));
+            exitStatus_ = 1;
+        } else {
+            shell_.close();
         }
-        ended_ = true;
-        events_.detach();
-        server.reset();
-        host_->removeTrayIcon();
-        shell_.endAfterRemoval();
-        complain(shell_.text(UserText::MouseRemoved));
-        exitStatus_ = 1;
         destroy();
     }
+    void closeSequence() { end(false); }
+    void endAfterRemoval() { end(true); }
 
     // Runs the messages until the window is gone.
     int run() {
@@ -422,15 +334,16 @@ class ProgramWindow {
 };
 
 int run(HINSTANCE instance) {
-    const std::optional<Options> options = parseOptions(utf8CommandLine(0, nullptr));
+    const std::optional<WindowOptions> options = parseWindowOptions(utf8CommandLine(0, nullptr));
     if (!options) {
-        complain(kUsage);
+        complain(kWindowUsage);
         return 2;
     }
     const ProgramPaths paths{options->folder};
     const UiLanguage startLanguage = languageIn(paths);
 
-    Ownership owner = becomeOwner(*options, startLanguage);
+    Ownership owner =
+        becomeOwner(makeSystemOwnerChannel(), options->virtualMouse, startLanguage, complain);
     if (owner.exitStatus) {
         return *owner.exitStatus;
     }

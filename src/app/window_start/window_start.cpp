@@ -1,0 +1,91 @@
+#include "app/window_start/window_start.h"
+
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "core/user_texts.h"
+#include "platform/executable_path.h"
+#include "shell/shell_commands.h"
+#include "storage/configuration_store.h"
+#include "storage/profile_file.h"
+
+namespace tarvik {
+
+namespace {
+using namespace std::chrono_literals;
+// How long a second start waits for an owner that holds the lock but does not
+// listen yet (it is starting) or no more (it is ending).
+constexpr auto kOwnerSettleTime = 3s;
+constexpr auto kOwnerRetryInterval = 50ms;
+constexpr auto kOwnerReplyTimeout = 10s;
+}  // namespace
+
+std::optional<WindowOptions> parseWindowOptions(const std::vector<std::string>& args) {
+    WindowOptions options;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if ((arg == "--folder" || arg == "--virtual-mouse") && i + 1 < args.size()) {
+            const std::string& value = args[++i];
+            if (arg == "--folder") {
+                options.folder = pathFromUtf8(value);
+            } else {
+                options.virtualMouse = value;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.folder.empty()) {
+        options.folder = executableFolder();
+    }
+    return options;
+}
+
+UiLanguage languageIn(const ProgramPaths& paths) {
+    ConfigurationStore store(paths.settingsFile());
+    store.load();
+    return store.language();
+}
+
+Ownership becomeOwner(std::unique_ptr<OwnerChannel> channel, const std::string& virtualMouse,
+                      UiLanguage language,
+                      const std::function<void(const std::string&)>& complain) {
+    Ownership owner;
+    owner.channel = std::move(channel);
+    if (!owner.channel) {
+        return owner;
+    }
+    const std::string name = ownerNameFor(mouseIdentity(virtualMouse));
+    const auto request = encodeRequest({std::string(shell_request::kShowWindow)});
+    const auto settleBy = std::chrono::steady_clock::now() + kOwnerSettleTime;
+    for (;;) {
+        OwnerLockResult lock = owner.channel->acquire(name);
+        if (lock.status == OwnerLockStatus::Acquired) {
+            owner.lock = std::move(lock.lock);
+            return owner;
+        }
+        if (lock.status == OwnerLockStatus::Failed) {
+            complain(lock.message);
+            return owner;
+        }
+        const OwnerCallResult call = owner.channel->call(name, *request, kOwnerReplyTimeout);
+        if (call.status == OwnerCallStatus::Replied) {
+            const OperationResult reply = decodeReply(call.reply);
+            if (!reply) {
+                complain(reply.message);
+            }
+            owner.exitStatus = reply ? 0 : 1;
+            return owner;
+        }
+        if (call.status != OwnerCallStatus::NoOwner ||
+            std::chrono::steady_clock::now() > settleBy) {
+            complain(userText(UserText::OwnerNotAnswering, language, {call.message}));
+            owner.exitStatus = 1;
+            return owner;
+        }
+        std::this_thread::sleep_for(kOwnerRetryInterval);
+    }
+}
+
+}  // namespace tarvik

@@ -1,0 +1,48 @@
+// What both window programs (tarvik-mouse on Linux and on Windows) do before
+// their window exists: their options, the interface language to speak in, and
+// becoming the one owner of the mouse, or asking the running owner to show
+// its window.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ui_language.h"
+#include "platform/owner_channel.h"
+#include "storage/settings_file.h"
+
+namespace tarvik {
+
+inline constexpr const char* kWindowUsage =
+    "usage: tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]";
+
+struct WindowOptions {
+    std::filesystem::path folder;  // the executable's folder unless --folder
+    std::string virtualMouse;      // --virtual-mouse ADDRESS, empty for the mouse
+};
+
+// `args` with the program's name first; nothing when they are not the options.
+std::optional<WindowOptions> parseWindowOptions(const std::vector<std::string>& args);
+
+// The language the settings file names (a missing or unreadable file: its
+// default).
+UiLanguage languageIn(const ProgramPaths& paths);
+
+struct Ownership {
+    std::unique_ptr<OwnerChannel> channel;
+    std::unique_ptr<OwnerLock> lock;  // the owner's; none when it could not be made
+    std::optional<int> exitStatus;    // a second start that asked the owner to show itself
+};
+
+// The owner's lock, or the exit status of a second start whose request to
+// show the running owner's window was answered. A lock that cannot be made at
+// all (no runtime folder) is said through `complain`, and the program runs
+// without being found by others.
+Ownership becomeOwner(std::unique_ptr<OwnerChannel> channel, const std::string& virtualMouse,
+                      UiLanguage language, const std::function<void(const std::string&)>& complain);
+
+}  // namespace tarvik
