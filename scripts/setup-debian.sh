@@ -11,8 +11,9 @@ packages=(
     # Tests: GoogleTest (packaged libraries, and its sources for the cross
     # build), an X server of their own, a CJK font for the Chinese texts
     libgtest-dev libgmock-dev googletest xvfb xauth fonts-wqy-zenhei
-    # The Windows window's end-to-end test finds it on the X display
-    x11-utils
+    # The Windows window's end-to-end test finds it on the X display; trying
+    # the window by hand under Xvfb: clicks and the X server's key state
+    x11-utils xdotool xinput
     # The window's English text font where Consolas is missing
     fonts-dejavu-core
     # Linux backends and front end: evdev and uinput, X11 with XTest and
