@@ -59,6 +59,11 @@ class QuietHost : public WindowHost {
     void closeWindow() override {}
     void setTitle(std::string_view) override {}
     std::pair<std::int32_t, std::int32_t> windowOrigin() const override { return {0, 0}; }
+    CanvasRect screenArea() const override { return {}; }
+    std::unique_ptr<PopupWindow> openPopup(WindowContent&, const PopupRequest&) override {
+        return nullptr;
+    }
+    void languageChanged(UiLanguage) override {}
     std::optional<std::filesystem::path> chooseFile(const FileDialogRequest&) override {
         return std::nullopt;
     }
@@ -79,6 +84,7 @@ class ShippedProgram : public ProgramOperations {
     OperationResult importConfiguration(const std::filesystem::path&, bool) override { return {}; }
     OperationResult exportConfiguration(const std::filesystem::path&) override { return {}; }
     OperationResult importMacros(const std::filesystem::path&) override { return {}; }
+    OperationResult switchLanguage(UiLanguage) override { return {}; }
     ConfigurationStore& store() override { return store_; }
     MacroStore& macros() override { return macros_; }
     const DriverState& driverState() const override { return driver_; }

@@ -28,6 +28,15 @@ bool keepLeftClick(DeviceSettings& settings) {
     return true;
 }
 
+bool keepLeftClickAfterChoice(DeviceSettings& settings, int button) {
+    if (keepsLeftClick(settings) || button < 1 || button > kButtonCount) {
+        return false;
+    }
+    settings.buttonFunction[static_cast<std::size_t>(button < kButtonCount ? button : button - 1)] =
+        kLeftClickCode;
+    return true;
+}
+
 int nearestEnabledLevel(const std::array<std::uint8_t, kDpiLevelCount>& enabled, int level) {
     // The nearest level below is tried first: the levels rise in DPI, so a
     // disabled current level gives way to a slower pointer rather than a

@@ -28,6 +28,11 @@ bool keepsLeftClick(const DeviceSettings& settings);
 // Returns whether the settings changed.
 bool keepLeftClick(DeviceSettings& settings);
 
+// After button `button` (1..8) was given a function: when no button is left
+// with the left click, the next button takes it (button 8 keeps it, which
+// undoes the choice just made for it). Returns whether the settings changed.
+bool keepLeftClickAfterChoice(DeviceSettings& settings, int button);
+
 // The enabled level nearest to `level` (0..3), the one below before the one
 // above at the same distance; `level` itself when none is enabled.
 int nearestEnabledLevel(const std::array<std::uint8_t, kDpiLevelCount>& enabled, int level);

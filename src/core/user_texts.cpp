@@ -95,6 +95,12 @@ constexpr auto kTexts = std::to_array<Entry>({
      "tarvikctl run drives the mouse without a window",
      "没有可显示窗口的屏幕（未设置 DISPLAY 或 WAYLAND_DISPLAY）；"
      "tarvikctl run 可在没有窗口时驱动鼠标"},
+    {UserText::LanguageNotSwitched,
+     "The language was not switched: %1 is missing or cannot be read.",
+     "未切换语言：%1 不存在或无法读取。"},
+    {UserText::LanguageNotKept,
+     "The language is switched, but %1 cannot be written: the next start uses the previous one.",
+     "语言已切换，但无法写入 %1：下次启动仍使用原来的语言。"},
 });
 
 constexpr bool tableFollowsEnum() {

@@ -78,6 +78,9 @@ enum class UserText {
     AboutText,
     // The window program without a screen to show itself on.
     NoDisplay,
+    // The language switch.
+    LanguageNotSwitched,  // %1: the layout file that is missing or unreadable
+    LanguageNotKept,      // %1: the settings file
 };
 
 // The text in `language`, with %1, %2, ... replaced by `args`.

@@ -79,7 +79,7 @@ ShellResult AppShell::loadFiles() {
         language_ = store_.language();
     }
     macroFileLoaded_ =
-        loadMacroFile(macros_, paths_.macroFile(language_)) == MacroFileStatus::Loaded;
+        loadMacroFile(macros_, paths_.macroFile(language())) == MacroFileStatus::Loaded;
     return {};
 }
 
@@ -266,12 +266,13 @@ ShellResult AppShell::revertToLastSent() {
 }
 
 ShellResult AppShell::factoryReset() {
+    const std::lock_guard macroFiles(macroFileMutex_);
     // Everything the reset needs is looked at before anything changes.
     if (ShellResult writable = checkSettingsFileWritable(); !writable) {
         return writable;
     }
-    const std::filesystem::path factoryFile = paths_.factoryMacroFile(language_);
-    const std::filesystem::path macroFile = paths_.macroFile(language_);
+    const std::filesystem::path factoryFile = paths_.factoryMacroFile(language());
+    const std::filesystem::path macroFile = paths_.macroFile(language());
     MacroStore factory;
     if (loadMacroFile(factory, factoryFile) != MacroFileStatus::Loaded) {
         return ShellResult::failed(text(UserText::NoFactoryMacros, {pathToUtf8(factoryFile)}));
@@ -300,6 +301,7 @@ ShellResult AppShell::factoryReset() {
 }
 
 ShellResult AppShell::importMacros(const std::filesystem::path& file) {
+    const std::lock_guard macroFiles(macroFileMutex_);
     MacroStore imported;
     switch (loadMacroFile(imported, file)) {
         case MacroFileStatus::Loaded:
@@ -311,13 +313,38 @@ ShellResult AppShell::importMacros(const std::filesystem::path& file) {
         case MacroFileStatus::NoMacros:
             return ShellResult::failed(text(UserText::NoMacrosInFile, {pathToUtf8(file)}));
     }
-    const std::filesystem::path target = paths_.macroFile(language_);
+    const std::filesystem::path target = paths_.macroFile(language());
     if (!saveMacroFile(imported, target)) {
         return ShellResult::failed(text(UserText::CannotWriteFile, {pathToUtf8(target)}));
     }
     macros_.loadFrom(imported.macros());
     redraw();
     return {};
+}
+
+ShellResult AppShell::switchLanguage(UiLanguage language) {
+    const std::lock_guard macroFiles(macroFileMutex_);
+    const bool same = language == this->language();
+    ShellResult result;
+    {
+        auto held = store_.lock();
+        store_.setLanguage(language);
+        language_ = language;
+        // The switch holds for this run whatever the file says; the user is
+        // told when the next start will not follow it.
+        if (!store_.storeLanguage()) {
+            result = ShellResult::failed(
+                text(UserText::LanguageNotKept, {pathToUtf8(store_.settingsFile())}));
+        }
+    }
+    if (!same) {
+        MacroStore loaded;
+        const MacroFileStatus status = loadMacroFile(loaded, paths_.macroFile(language));
+        macroFileLoaded_ = status == MacroFileStatus::Loaded;
+        macros_.loadFrom(loaded.macros());
+    }
+    redraw();
+    return result;
 }
 
 void AppShell::nextConfiguration() {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,11 @@ class AppShell : public ProgramOperations {
     ShellResult factoryReset() override;
     // The macros of the file replace the language's macros and are saved.
     ShellResult importMacros(const std::filesystem::path& file) override;
+    // The interface language becomes `language` and is kept in the settings
+    // file for the next start; the macros become that language's. Switching
+    // to the language already in use keeps the macros as they are (edits not
+    // yet saved stay). The configuration and the mouse are left alone.
+    ShellResult switchLanguage(UiLanguage language) override;
     // The engine's switch to the next configuration (1..5, then 1 again).
     void nextConfiguration();
 
@@ -120,9 +126,9 @@ class AppShell : public ProgramOperations {
     // Stops and joins the engine (ending a running macro) and the reader.
     void stopThreads();
 
-    UiLanguage language() const override { return language_; }
+    UiLanguage language() const override { return language_.load(); }
     std::string text(UserText id, std::initializer_list<std::string_view> args = {}) const {
-        return userText(id, language_, args);
+        return userText(id, language_.load(), args);
     }
     const ProgramPaths& paths() const override { return paths_; }
     ConfigurationStore& store() override { return store_; }
@@ -160,7 +166,12 @@ class AppShell : public ProgramOperations {
     ShellServices services_;
     ShellEvents* events_;
     EventRelay relay_{*this};
-    UiLanguage language_ = UiLanguage::English;
+    // Read by the control channel's thread; switched on the window's.
+    std::atomic<UiLanguage> language_ = UiLanguage::English;
+    // The language's macro file is chosen and replaced by one operation at a
+    // time (a switch, a factory reset, a macro import); taken before the
+    // store's lock.
+    std::mutex macroFileMutex_;
     bool macroFileLoaded_ = false;
     ConfigurationStore store_;
     MacroStore macros_;

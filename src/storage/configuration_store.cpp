@@ -101,4 +101,8 @@ bool ConfigurationStore::storeCurrentConfiguration() {
     });
 }
 
+bool ConfigurationStore::storeLanguage() {
+    return editIniFile(settingsFile_, [&](IniDocument& doc) { writeUiLanguage(doc, language_); });
+}
+
 }  // namespace tarvik

@@ -72,6 +72,8 @@ class ConfigurationStore {
     bool storeDpiLevel();
     bool storeCurConfigAndLastSent();
     bool storeCurrentConfiguration();
+    // VER_SEL of "Init": the interface language the next start uses.
+    bool storeLanguage();
 
   private:
     std::filesystem::path settingsFile_;

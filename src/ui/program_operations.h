@@ -29,6 +29,9 @@ class ProgramOperations {
     virtual OperationResult importConfiguration(const std::filesystem::path& file, bool send) = 0;
     virtual OperationResult exportConfiguration(const std::filesystem::path& file) = 0;
     virtual OperationResult importMacros(const std::filesystem::path& file) = 0;
+    // The interface language for this run and the next starts, with that
+    // language's macros (kept as they are when it is already the language).
+    virtual OperationResult switchLanguage(UiLanguage language) = 0;
 
     virtual ConfigurationStore& store() = 0;
     virtual MacroStore& macros() = 0;

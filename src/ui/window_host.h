@@ -7,9 +7,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/ui_language.h"
+#include "ui/canvas.h"
+#include "ui/skin/span_region.h"
+#include "ui/window_content.h"
 
 namespace tarvik {
 
@@ -21,6 +27,26 @@ struct FileDialogRequest {
     std::string defaultExtension;   // "ini" (save), empty for none
     std::filesystem::path folder;   // where the dialog starts
     bool confirmOverwrite = false;  // save: ask before an existing file is replaced
+};
+
+// A window shown beside the main window: a function popup or the warning.
+struct PopupRequest {
+    CanvasRect place;   // on the screen; the behaviour has fitted it to screenArea()
+    SpanRegion shape;   // the outline within `place`; empty for the whole rectangle
+    std::string title;  // not shown (the window has no frame); names it for tools
+    // While a modal popup is shown the main window takes no input and the
+    // popup has the keyboard (Enter, Escape). A popup that is not modal never
+    // takes the keyboard focus from the main window.
+    bool modal = false;
+};
+
+// The front end's window of a popup. Destroying it closes the window at once;
+// from then on its content is not called again, even when the destruction
+// happens while the content handles one of its events.
+class PopupWindow {
+  public:
+    virtual ~PopupWindow() = default;
+    virtual void repaint() = 0;
 };
 
 class WindowHost {
@@ -45,6 +71,15 @@ class WindowHost {
     virtual void setTitle(std::string_view title) = 0;
     // The window's top-left corner on the screen.
     virtual std::pair<std::int32_t, std::int32_t> windowOrigin() const = 0;
+    // The part of the screen the window is on that windows may cover (without
+    // panels and task bars), in screen coordinates.
+    virtual CanvasRect screenArea() const = 0;
+    // Shows `content` in a window of its own; nothing when none can be made.
+    // `content` must outlive the returned window.
+    virtual std::unique_ptr<PopupWindow> openPopup(WindowContent& content,
+                                                   const PopupRequest& request) = 0;
+    // The interface language changed: the tray's tip and menu follow it.
+    virtual void languageChanged(UiLanguage language) = 0;
     // A file chosen in the platform's dialog, or nothing when cancelled.
     virtual std::optional<std::filesystem::path> chooseFile(const FileDialogRequest& request) = 0;
 

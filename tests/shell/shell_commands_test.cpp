@@ -43,9 +43,7 @@ class ShellCommandsTest : public EngineFixture {
         ASSERT_TRUE(session.loadFiles());
         ASSERT_TRUE(session.connect());
     }
-    ShellResult request(std::vector<std::string> words) {
-        return carryOutRequest(session, words);
-    }
+    ShellResult request(std::vector<std::string> words) { return carryOutRequest(session, words); }
     std::optional<std::string> bytesOf(const fs::path& file) const { return readFileBytes(file); }
 };
 
@@ -58,8 +56,8 @@ TEST_F(ShellCommandsTest, WrongRequestsAreRefusedAndChangeNothing) {
              {"select", "6"},
              {"select", "02"},
              {"set"},
-             {"set", "K2=7"},        // no popup assigns 7
-             {"set", "K1=2"},        // no button would keep the left click
+             {"set", "K2=7"},  // no popup assigns 7
+             {"set", "K1=2"},  // no button would keep the left click
              {"set", "NOPE=1"},
              {"send", "extra"},
              {"import"},
@@ -116,8 +114,8 @@ TEST_F(ShellCommandsTest, AFactoryResetIsDoneWholeOrNotAtAll) {
     const fs::path factoryFile = session.paths().factoryMacroFile(session.language());
     fs::create_directories(factoryFile.parent_path());
     ASSERT_TRUE(saveMacroFile(own, factoryFile));
-    fs::permissions(macroFile, fs::perms::owner_write | fs::perms::group_write |
-                                   fs::perms::others_write,
+    fs::permissions(macroFile,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     EXPECT_FALSE(request({"reset"}));
     EXPECT_EQ(bytesOf(store.settingsFile()), settingsBefore);
@@ -146,6 +144,38 @@ TEST_F(ShellCommandsTest, AReadOnlySettingsFileIsNeverReplacedNorSent) {
     EXPECT_EQ(bytesOf(store.settingsFile()), before);
     EXPECT_TRUE(mouse.featureReports().empty());
     fs::permissions(store.settingsFile(), fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(ShellCommandsTest, TheLanguageSwitchKeepsTheChoiceAndTakesThatLanguagesMacros) {
+    MacroStore chinese;
+    chinese.loadFrom(std::vector<MacroRecord>{makeMacro({"中文", {}})});
+    ASSERT_TRUE(saveMacroFile(chinese, session.paths().macroFile(UiLanguage::Chinese)));
+    session.macros().addMacro("unsaved");
+    ASSERT_TRUE(request({"set", "FIRE_TIME=200"}));
+    mouse.clearFeatureReports();
+
+    // The language in use again: the file says so, the unsaved macro stays.
+    ASSERT_TRUE(session.switchLanguage(UiLanguage::English));
+    EXPECT_EQ(session.macros().count(), 1);
+    EXPECT_EQ(session.macros().record(0)->nameUtf8(), "unsaved");
+
+    ASSERT_TRUE(session.switchLanguage(UiLanguage::Chinese));
+    EXPECT_EQ(session.language(), UiLanguage::Chinese);
+    EXPECT_EQ(settingsOnDisk().read("Init", "VER_SEL", 8), "0");
+    ASSERT_EQ(session.macros().count(), 1);
+    EXPECT_EQ(session.macros().record(0)->nameUtf8(), "中文");
+    // The configuration and the mouse are left alone.
+    EXPECT_EQ(store.state().settings.fireTime, 200);
+    EXPECT_TRUE(mouse.featureReports().empty());
+
+    // A settings file that cannot be written: switched for this run, and said.
+    fs::permissions(store.settingsFile(), fs::perms::owner_read);
+    const ShellResult kept = session.switchLanguage(UiLanguage::English);
+    fs::permissions(store.settingsFile(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_FALSE(kept);
+    EXPECT_NE(kept.message.find("next start"), std::string::npos) << kept.message;
+    EXPECT_EQ(session.language(), UiLanguage::English);
+    EXPECT_EQ(settingsOnDisk().read("Init", "VER_SEL", 8), "0");
 }
 
 TEST(ShellFilesTest, AnUnreadableSettingsFileIsAnErrorNotAMissingOne) {

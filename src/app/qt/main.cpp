@@ -90,19 +90,6 @@ class WindowEvents final : public ShellEvents {
     Handlers handlers_;
 };
 
-class MainWindowContent final : public WindowContent {
-  public:
-    explicit MainWindowContent(MainWindow& window) : window_(window) {}
-    void paint(Canvas& canvas) override { window_.paint(canvas); }
-    void pointerMoved(std::int32_t x, std::int32_t y) override { window_.pointerMoved(x, y); }
-    void buttonPressed(std::int32_t x, std::int32_t y) override { window_.buttonPressed(x, y); }
-    void buttonReleased(std::int32_t x, std::int32_t y) override { window_.buttonReleased(x, y); }
-    void pointerReleaseLost() override { window_.pointerReleaseLost(); }
-
-  private:
-    MainWindow& window_;
-};
-
 // SIGINT, SIGTERM and SIGHUP end the program through the close sequence. The
 // handler only writes a byte into a pipe, which the window's thread watches.
 int signalPipe[2] = {-1, -1};
@@ -212,8 +199,7 @@ int run(int argc, char** argv) {
     TrayIcon tray;
     QtWindowHost host(window, tray, caption);
     MainWindow mainWindow({shell, *decoder, host, *launcher, std::string()});
-    MainWindowContent content(mainWindow);
-    window.setContent(&content);
+    window.setContent(&mainWindow);
 
     std::unique_ptr<OwnerServer> server;
     int exitStatus = 0;

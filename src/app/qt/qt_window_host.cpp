@@ -1,9 +1,10 @@
 #include "app/qt/qt_window_host.h"
 
-#include <QWindow>
-
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <limits>
 
@@ -26,6 +27,28 @@ QString qPathOf(const std::filesystem::path& path) {
     return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()),
                              static_cast<qsizetype>(utf8.size()));
 }
+
+// A popup's window; it goes with the handle, and its content is not called
+// from then on, even from an event of its own still being handled.
+class QtPopupWindow final : public PopupWindow {
+  public:
+    explicit QtPopupWindow(SkinWindow* window) : window_(window) {}
+    ~QtPopupWindow() override {
+        if (window_) {
+            window_->setContent(nullptr);
+            window_->hide();
+            window_->deleteLater();
+        }
+    }
+    void repaint() override {
+        if (window_) {
+            window_->update();
+        }
+    }
+
+  private:
+    QPointer<SkinWindow> window_;
+};
 
 }  // namespace
 
@@ -107,6 +130,45 @@ void QtWindowHost::setTitle(std::string_view title) {
 std::pair<std::int32_t, std::int32_t> QtWindowHost::windowOrigin() const {
     const QPoint origin = window_.mapToGlobal(QPoint(0, 0));
     return {origin.x(), origin.y()};
+}
+
+CanvasRect QtWindowHost::screenArea() const {
+    const QScreen* screen = window_.screen();
+    if (!screen) {
+        return {};
+    }
+    const QRect area = screen->availableGeometry();
+    return {area.x(), area.y(), area.width(), area.height()};
+}
+
+std::unique_ptr<PopupWindow> QtWindowHost::openPopup(WindowContent& content,
+                                                     const PopupRequest& request) {
+    // A child top-level of the main window: it stays above it and goes
+    // with it. A function popup never takes the keyboard from the main
+    // window; the modal warning does, for Enter and Escape.
+    auto* popup = new SkinWindow(window_.maskAsAlpha());
+    popup->setParent(&window_, request.modal ? Qt::Dialog | Qt::FramelessWindowHint
+                                             : Qt::Tool | Qt::FramelessWindowHint |
+                                                   Qt::WindowDoesNotAcceptFocus);
+    popup->setAttribute(Qt::WA_ShowWithoutActivating, !request.modal);
+    popup->setWindowTitle(fromUtf8(request.title));
+    popup->setContent(&content);
+    popup->setShape(QSize(request.place.width, request.place.height), request.shape);
+    popup->move(request.place.x, request.place.y);
+    if (request.modal) {
+        popup->setWindowModality(Qt::ApplicationModal);
+    }
+    popup->show();
+    if (request.modal) {
+        popup->raise();
+        popup->activateWindow();
+        popup->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return std::make_unique<QtPopupWindow>(popup);
+}
+
+void QtWindowHost::languageChanged(UiLanguage language) {
+    tray_.setLanguage(language);
 }
 
 std::optional<std::filesystem::path> QtWindowHost::chooseFile(const FileDialogRequest& request) {

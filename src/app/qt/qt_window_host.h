@@ -31,6 +31,10 @@ class QtWindowHost final : public WindowHost {
     void closeWindow() override;
     void setTitle(std::string_view title) override;
     std::pair<std::int32_t, std::int32_t> windowOrigin() const override;
+    CanvasRect screenArea() const override;
+    std::unique_ptr<PopupWindow> openPopup(WindowContent& content,
+                                           const PopupRequest& request) override;
+    void languageChanged(UiLanguage language) override;
     std::optional<std::filesystem::path> chooseFile(const FileDialogRequest& request) override;
     TimerId startTimer(std::chrono::milliseconds delay, std::function<void()> callback) override;
     void cancelTimer(TimerId id) override;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -80,7 +81,8 @@ void SkinWindow::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     drag_ = Drag::None;
     content_->buttonPressed(at.x(), at.y());
-    if (drag_ != Drag::Requested) {
+    // The press may have closed a popup's window: its content is gone then.
+    if (drag_ != Drag::Requested || !content_) {
         return;
     }
     QWindow* native = windowHandle();
@@ -108,12 +110,38 @@ void SkinWindow::mouseReleaseEvent(QMouseEvent* event) {
     content_->buttonReleased(at.x(), at.y());
 }
 
-void SkinWindow::closeEvent(QCloseEvent* event) {
-    if (closeHandler_ && !closeHandler_()) {
-        event->ignore();
+void SkinWindow::keyPressEvent(QKeyEvent* event) {
+    if (!content_) {
         return;
     }
-    event->accept();
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            content_->keyPressed(DialogKey::Enter);
+            break;
+        case Qt::Key_Escape:
+            content_->keyPressed(DialogKey::Escape);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            break;
+    }
+}
+
+void SkinWindow::closeEvent(QCloseEvent* event) {
+    if (closeHandler_) {
+        if (closeHandler_()) {
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
+    // A popup: its behaviour closes it, or keeps it.
+    event->ignore();
+    if (content_) {
+        content_->closeRequested();
+    }
 }
 
 }  // namespace tarvik

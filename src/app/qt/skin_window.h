@@ -10,20 +10,9 @@
 
 #include "ui/canvas.h"
 #include "ui/skin/span_region.h"
+#include "ui/window_content.h"
 
 namespace tarvik {
-
-// What the window shows and how it answers the pointer (the main window's
-// behaviour, or a test's stand-in).
-class WindowContent {
-  public:
-    virtual ~WindowContent() = default;
-    virtual void paint(Canvas& canvas) = 0;
-    virtual void pointerMoved(std::int32_t x, std::int32_t y) = 0;
-    virtual void buttonPressed(std::int32_t x, std::int32_t y) = 0;
-    virtual void buttonReleased(std::int32_t x, std::int32_t y) = 0;
-    virtual void pointerReleaseLost() = 0;
-};
 
 class SkinWindow final : public QWidget {
   public:
@@ -40,7 +29,8 @@ class SkinWindow final : public QWidget {
     bool maskAsAlpha() const { return maskAsAlpha_; }
 
     // Runs instead of closing when the window is asked to close (the close
-    // sequence); the window closes when it returns true.
+    // sequence); the window closes when it returns true. Without one, the
+    // content is told (closeRequested) and decides.
     void setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
 
     // Called while a press is handled: the system moves the window with the
@@ -59,6 +49,7 @@ class SkinWindow final : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:

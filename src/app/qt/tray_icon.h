@@ -20,6 +20,8 @@ class TrayPresence {
     virtual bool showIcon() = 0;
     virtual void hideIcon() = 0;
     virtual void setToolTip(const QString& text) = 0;
+    // The menu's words in the interface language (start-up, language switch).
+    virtual void setLanguage(UiLanguage) {}
 };
 
 class TrayIcon final : public TrayPresence {
@@ -41,8 +43,7 @@ class TrayIcon final : public TrayPresence {
     bool showIcon() override;
     void hideIcon() override;
     void setToolTip(const QString& text) override;
-    // The menu's words in the interface language (start-up, language switch).
-    void setLanguage(UiLanguage language);
+    void setLanguage(UiLanguage language) override;
 
     QMenu& menu() { return menu_; }
 

@@ -4,8 +4,11 @@
 #include <chrono>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "core/configuration_rules.h"
 #include "core/user_texts.h"
+#include "storage/profile_file.h"
 #include "ui/main_window/hit_test.h"
 #include "ui/main_window/setting_controls.h"
 #include "ui/skin/skin_files.h"
@@ -95,6 +98,7 @@ MainWindow::MainWindow(Services services)
       images_(services_.decoder, services_.program.paths().skinsFolder()) {}
 
 MainWindow::~MainWindow() {
+    closePopups();
     if (blinkTimer_) {
         services_.host.cancelTimer(*blinkTimer_);
     }
@@ -379,7 +383,9 @@ void MainWindow::paintTexts(Canvas& canvas, const Shown& shown) {
                         rectOf(entry));
     };
     const auto functionLabel = [&](std::int32_t f) -> std::string {
-        if (f >= 41 && f <= 52) {
+        // A macro code names its macro; one whose slot holds no macro keeps
+        // the table's name for it, never a name the slot held before.
+        if (f >= 41 && f <= 52 && f - 41 < services_.program.macros().count()) {
             const auto macro = services_.program.macros().record(f - 41);
             return macro ? macro->nameUtf8() : std::string();
         }
@@ -465,6 +471,9 @@ void MainWindow::pointerMoved(std::int32_t x, std::int32_t y) {
 }
 
 void MainWindow::buttonPressed(std::int32_t x, std::int32_t y) {
+    if (warning()) {
+        return;  // modal: the warning answers first
+    }
     // The press acts on what lies under it, even when no movement told us.
     updateHover(x, y);
     if (state_.mainHover != NoEntry || state_.colourHover != NoEntry ||
@@ -502,8 +511,13 @@ void MainWindow::changeSettings(Change change) {
 }
 
 void MainWindow::pressOnMainPage(std::int32_t, std::int32_t) {
+    // Any press on the main page ends the choice of a function.
+    closePopups();
     const std::int32_t e = state_.mainHover;
-    if (e == main_entry::kAdvancedTab) {
+    if (inRange(e, main_entry::kFirstFunctionLabel,
+                main_entry::kFirstFunctionLabel + kButtonCount - 1)) {
+        askForFunction(e);
+    } else if (e == main_entry::kAdvancedTab) {
         openPage(Page::Advanced);
     } else if (e == main_entry::kColourTab) {
         openPage(Page::Colour);
@@ -518,7 +532,6 @@ void MainWindow::pressOnMainPage(std::int32_t, std::int32_t) {
     } else if (e == NoEntry) {
         startDrag();
     }
-    // 25-32 (the function popups) open nothing yet.
 }
 
 void MainWindow::pressOnAdvancedPage(std::int32_t x, std::int32_t) {
@@ -578,6 +591,11 @@ void MainWindow::openPage(Page page) {
 }
 
 void MainWindow::buttonReleased(std::int32_t x, std::int32_t y) {
+    if (warning()) {
+        // The warning opened on the press and took the pointer.
+        pointerReleaseLost();
+        return;
+    }
     updateHover(x, y);
     state_.buttonHeld = false;
     services_.host.repaint();
@@ -611,12 +629,17 @@ void MainWindow::buttonReleased(std::int32_t x, std::int32_t y) {
         case main_entry::kWebSite:
             services_.launcher.openWebAddress(services_.webAddress);
             break;
+        case main_entry::kChinese:
+            switchLanguage(UiLanguage::Chinese);
+            break;
+        case main_entry::kEnglish:
+            switchLanguage(UiLanguage::English);
+            break;
         default:
             if (inRange(e, main_entry::kFirstConfiguration,
                         main_entry::kFirstConfiguration + kConfigurationCount - 1)) {
                 report(program.selectConfiguration(e - main_entry::kFirstConfiguration + 1, false));
             }
-            // 17 and 18 (the language switch) do nothing yet.
             break;
     }
 }
@@ -626,6 +649,115 @@ void MainWindow::pointerReleaseLost() {
         state_.buttonHeld = false;
         services_.host.repaint();
     }
+}
+
+// ---------------------------------------------------------------- popups
+
+void MainWindow::askForFunction(std::int32_t labelEntry) {
+    popupButton_ = labelEntry;
+    const SkinEntry& label = layouts_.mainLayout[static_cast<std::size_t>(labelEntry)];
+    const auto [left, top] = services_.host.windowOrigin();
+    const std::int32_t x = left + label.x;
+    const std::int32_t y = top + label.y + label.height;
+
+    const int button = labelEntry - main_entry::kFirstFunctionLabel + 1;
+    bool otherLeftClick = false;
+    {
+        const auto lock = services_.program.store().lock();
+        const auto& functions = services_.program.store().state().settings.buttonFunction;
+        for (int j = 1; j <= kButtonCount; ++j) {
+            otherLeftClick =
+                otherLeftClick ||
+                (j != button && functions[static_cast<std::size_t>(j - 1)] == kLeftClickCode);
+        }
+    }
+    if (otherLeftClick) {
+        openFunctionPopups(x, y);
+        return;
+    }
+    // The modal warning takes the pointer: the release will not come here.
+    state_.buttonHeld = false;
+    services_.host.repaint();
+    warning_ = std::make_unique<WarningDialog>(
+        WarningDialog::Services{services_.host, images_, layouts_.warningLayout, textFont(),
+                                [this, x, y](bool goOn) {
+                                    if (goOn) {
+                                        openFunctionPopups(x, y);
+                                    }
+                                }},
+        x, y);
+    if (!warning_->isOpen()) {
+        warning_.reset();  // no window to ask in: nothing opens
+    }
+}
+
+void MainWindow::openFunctionPopups(std::int32_t x, std::int32_t y) {
+    popups_ = std::make_unique<FunctionPopups>(
+        FunctionPopups::Services{services_.host, images_, layouts_.functionNameTable,
+                                 services_.program.macros(), textFont(),
+                                 [this](std::int32_t code) { functionChosen(code); }},
+        x, y);
+}
+
+// The code goes into the record in memory; the mouse and the file get it
+// with the next send step.
+void MainWindow::functionChosen(std::int32_t code) {
+    const int button = popupButton_ - main_entry::kFirstFunctionLabel + 1;
+    if (button < 1 || button > kButtonCount) {
+        return;
+    }
+    changeSettings([button, code](DeviceSettings& s) {
+        s.buttonFunction[static_cast<std::size_t>(button - 1)] = code;
+        keepLeftClickAfterChoice(s, button);
+    });
+}
+
+void MainWindow::closePopups() {
+    if (popups_) {
+        popups_->close();
+    }
+    if (warning_) {
+        warning_->close();
+    }
+}
+
+// ---------------------------------------------------------------- language
+
+void MainWindow::switchLanguage(UiLanguage language) {
+    closePopups();
+    const auto skins = services_.program.paths().skinsFolder();
+    const UiLanguage before = services_.program.language();
+
+    // The new language's layouts are read aside; a missing one leaves the
+    // program as it is, in a language whose files are all there.
+    struct Collected : SkinMessageSink {
+        std::vector<std::string> texts;
+        void showSkinMessage(std::string_view text) override { texts.emplace_back(text); }
+    } messages;
+    SkinLayouts loaded;
+    if (LoadSkinLayouts(skins, language, loaded, messages) != LayoutLoad::Loaded) {
+        std::string missing;
+        for (const LayoutFile file : kLayoutFiles) {
+            const auto path = layoutFilePath(skins, file, language);
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(path, error)) {
+                missing = pathToUtf8(path);
+                break;
+            }
+        }
+        services_.host.showMessage(
+            userText(UserText::LanguageNotSwitched, before,
+                     {missing.empty() ? layoutFolderName(language) : std::string_view(missing)}));
+        return;
+    }
+    for (const std::string& text : messages.texts) {
+        services_.host.showMessage(text);
+    }
+    layouts_ = std::move(loaded);
+    const OperationResult switched = services_.program.switchLanguage(language);
+    services_.host.setTitle(title());
+    services_.host.languageChanged(language);
+    report(switched);
 }
 
 void MainWindow::report(const OperationResult& result) {

@@ -15,15 +15,18 @@
 #include "platform/launcher.h"
 #include "ui/canvas.h"
 #include "ui/main_window/main_window_state.h"
-#include "ui/main_window/skin_image_cache.h"
+#include "ui/popups/function_popups.h"
+#include "ui/popups/warning_dialog.h"
 #include "ui/program_operations.h"
+#include "ui/skin/skin_image_cache.h"
 #include "ui/skin/skin_layout.h"
 #include "ui/skin/window_shape.h"
+#include "ui/window_content.h"
 #include "ui/window_host.h"
 
 namespace tarvik {
 
-class MainWindow {
+class MainWindow final : public WindowContent {
   public:
     struct Services {
         ProgramOperations& program;
@@ -34,7 +37,7 @@ class MainWindow {
     };
 
     explicit MainWindow(Services services);
-    ~MainWindow();
+    ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
@@ -48,15 +51,21 @@ class MainWindow {
     TextFont textFont() const;
 
     // One whole paint, composed into `canvas` (the window's size).
-    void paint(Canvas& canvas);
+    void paint(Canvas& canvas) override;
 
-    // Pointer events in window coordinates.
-    void pointerMoved(std::int32_t x, std::int32_t y);
-    void buttonPressed(std::int32_t x, std::int32_t y);
-    void buttonReleased(std::int32_t x, std::int32_t y);
+    // Pointer events in window coordinates. While the warning shows, the
+    // window takes none.
+    void pointerMoved(std::int32_t x, std::int32_t y) override;
+    void buttonPressed(std::int32_t x, std::int32_t y) override;
+    void buttonReleased(std::int32_t x, std::int32_t y) override;
     // The release will not come (a window drag or a modal box took it): the
     // pressed look is cleared.
-    void pointerReleaseLost();
+    void pointerReleaseLost() override;
+
+    // The interface language: the layouts of the new language are read
+    // first, and the switch happens only when all of them could be; else the
+    // user is told which file is missing and nothing changes.
+    void switchLanguage(UiLanguage language);
 
     // From the program's owner, on the window thread.
     void driverStateChanged();
@@ -68,6 +77,11 @@ class MainWindow {
     // Whether the waiting prompt shows the button number (it blinks).
     bool activationPromptVisible() const { return promptVisible_; }
     ColourPreview colourPreview() const { return preview_; }
+    // The open function popups and the warning, if any.
+    FunctionPopups* functionPopups() {
+        return popups_ && popups_->isOpen() ? popups_.get() : nullptr;
+    }
+    WarningDialog* warning() { return warning_ && warning_->isOpen() ? warning_.get() : nullptr; }
     // The recorder's counts of key-down and key-up events, shown on the
     // advanced page; the macro editor keeps them up to date.
     void setRecorderCounts(std::int32_t downCount, std::int32_t upCount);
@@ -84,6 +98,11 @@ class MainWindow {
     void openPage(Page page);
     template <typename Change>
     void changeSettings(Change change);
+
+    void askForFunction(std::int32_t labelEntry);
+    void openFunctionPopups(std::int32_t x, std::int32_t y);
+    void functionChosen(std::int32_t code);
+    void closePopups();
 
     void revertAndHide();
     void hideToTray();
@@ -125,6 +144,11 @@ class MainWindow {
         DecodedImage image;
     };
     std::array<PlacedKnob, kDpiLevelCount> knobs_;
+    // The main-layout entry (25-32) of the button whose function is chosen.
+    std::int32_t popupButton_ = 0;
+    // Declared last: they use the images and layouts above, and go first.
+    std::unique_ptr<FunctionPopups> popups_;
+    std::unique_ptr<WarningDialog> warning_;
 };
 
 }  // namespace tarvik

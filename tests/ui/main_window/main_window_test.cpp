@@ -174,7 +174,8 @@ TEST_F(WindowTest, FrameButtonsCallTheirOperations) {
         {main_entry::kMinimise, {}, {"minimise"}},
         {main_entry::kCloseToTray, {}, {"tray"}},
         {main_entry::kFrameArea, {}, {}},
-        {main_entry::kChinese, {}, {}},
+        {main_entry::kChinese, {"language chinese"}, {}},
+        {main_entry::kEnglish, {"language english"}, {}},
     };
     window();
     for (const Case& c : cases) {

@@ -49,6 +49,10 @@ class TaggingDecoder : public ImageDecoder {
         }
         const bool slider = name == skin_file::kDpiSlider;
         DecodedImage image{slider ? 36 : kImageWidth, slider ? 20 : kImageHeight, {}};
+        if (const auto size = sizes.find(name); size != sizes.end()) {
+            image.width = size->second.first;
+            image.height = size->second.second;
+        }
         image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, tagOf(name));
         return image;
     }
@@ -67,6 +71,8 @@ class TaggingDecoder : public ImageDecoder {
     }
 
     std::set<std::string> broken;
+    // Images of another size than the page images' (width, height).
+    std::map<std::string, std::pair<std::int32_t, std::int32_t>, std::less<>> sizes;
     mutable std::vector<std::string> names;
     mutable int decodes = 0;
 };
@@ -143,9 +149,28 @@ class RecordingCanvas : public Canvas {
     const TaggingDecoder* decoder_;
 };
 
+// A popup the host was asked to open; `open` turns false when the behaviour
+// closes its window.
+struct FakePopup {
+    WindowContent* content;
+    PopupRequest request;
+    bool open = true;
+    int repaints = 0;
+};
+
 // Runs timers when the test moves the time on.
 class FakeHost : public WindowHost {
   public:
+    class Window : public PopupWindow {
+      public:
+        explicit Window(std::shared_ptr<FakePopup> popup) : popup_(std::move(popup)) {}
+        ~Window() override { popup_->open = false; }
+        void repaint() override { ++popup_->repaints; }
+
+      private:
+        std::shared_ptr<FakePopup> popup_;
+    };
+
     void repaint() override { ++repaints; }
     void startDrag() override { calls.push_back("drag"); }
     void minimise() override { calls.push_back("minimise"); }
@@ -157,7 +182,32 @@ class FakeHost : public WindowHost {
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
     void closeWindow() override { calls.push_back("close"); }
     void setTitle(std::string_view) override {}
-    std::pair<std::int32_t, std::int32_t> windowOrigin() const override { return {0, 0}; }
+    std::pair<std::int32_t, std::int32_t> windowOrigin() const override { return origin; }
+    CanvasRect screenArea() const override { return screen; }
+    std::unique_ptr<PopupWindow> openPopup(WindowContent& content,
+                                           const PopupRequest& request) override {
+        popups.push_back(std::make_shared<FakePopup>(FakePopup{&content, request}));
+        return std::make_unique<Window>(popups.back());
+    }
+    void languageChanged(UiLanguage language) override { languages.push_back(language); }
+    // The popups still open, oldest first.
+    std::vector<FakePopup*> openPopups() const {
+        std::vector<FakePopup*> found;
+        for (const auto& popup : popups) {
+            if (popup->open) {
+                found.push_back(popup.get());
+            }
+        }
+        return found;
+    }
+    FakePopup* openPopupTitled(std::string_view title) const {
+        for (const auto& popup : popups) {
+            if (popup->open && popup->request.title == title) {
+                return popup.get();
+            }
+        }
+        return nullptr;
+    }
     std::optional<fs::path> chooseFile(const FileDialogRequest& request) override {
         fileRequests.push_back(request);
         return chosenFile;
@@ -196,6 +246,10 @@ class FakeHost : public WindowHost {
     std::optional<fs::path> chosenFile;
     bool trayAvailable = true;
     std::chrono::milliseconds now{0};
+    std::pair<std::int32_t, std::int32_t> origin{0, 0};
+    CanvasRect screen{0, 0, 1920, 1080};
+    std::vector<std::shared_ptr<FakePopup>> popups;
+    std::vector<UiLanguage> languages;
 
   private:
     struct Timer {
@@ -226,6 +280,10 @@ class FakeProgram : public ProgramOperations {
     }
     OperationResult importMacros(const fs::path& file) override {
         return record("macros " + file.filename().string());
+    }
+    OperationResult switchLanguage(UiLanguage language) override {
+        languageShown = language;
+        return record(language == UiLanguage::Chinese ? "language chinese" : "language english");
     }
     ConfigurationStore& store() override { return store_; }
     MacroStore& macros() override { return macros_; }
@@ -258,7 +316,10 @@ class WindowTest : public ::testing::Test {
         skin_file::kAdvancedNormal,    skin_file::kAdvancedOver,      skin_file::kAdvancedDown,
         skin_file::kColourNormal,      skin_file::kColourOver,        skin_file::kColourDown,
         skin_file::kColourPreviewBlue, skin_file::kColourPreviewDark, skin_file::kDpiSlider,
-        skin_file::kMainMask,
+        skin_file::kMainMask,          skin_file::kMenuMask,          skin_file::kMenuNormal,
+        skin_file::kMenuOver,          skin_file::kMenuDown,          skin_file::kSubMenuMask,
+        skin_file::kSubMenuNormal,     skin_file::kSubMenuOver,       skin_file::kSubMenuDown,
+        skin_file::kWarningMask,       skin_file::kWarningNormal,     skin_file::kWarningOver,
     };
 
     WindowTest() {

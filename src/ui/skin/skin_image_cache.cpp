@@ -1,4 +1,4 @@
-#include "ui/main_window/skin_image_cache.h"
+#include "ui/skin/skin_image_cache.h"
 
 #include <system_error>
 #include <utility>
