@@ -440,7 +440,10 @@ class Run:
         self.mouse.forget()
         subprocess.run(["wine", "taskkill", "/IM", "tarvik-mouse.exe"], env=self.env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        status = self.program.wait(30)
+        try:
+            status = self.program.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure("tarvik-mouse.exe did not end after WM_CLOSE")
         self.program = None
         check(status == 0, f"after WM_CLOSE tarvik-mouse.exe ended with {status}")
         check(self.mouse.wait_for(SHUTDOWN_REPORT, timeout=5), "no shutdown report")
