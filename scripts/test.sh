@@ -27,7 +27,7 @@ done
 # The Windows programs under Wine against the Linux-built virtual mouse, over
 # loopback TCP: needs both builds, so it runs here rather than in one ctest.
 section "windows + default: tarvik-mouse.exe end to end"
-tests/app/win32/window-end-to-end.sh build/windows build/default
+python3 tests/app/win32/window-end-to-end.py build/windows build/default
 
 # The threads of the device link, the engine and the shell under ThreadSanitizer.
 section "tsan: configure"

@@ -15,6 +15,8 @@ QString textOf(UserText text, UiLanguage language) {
 
 }  // namespace
 
+// The outline of a mouse; the Windows programs' icon resource is the same
+// drawing (src/app/win32/resources/make-icon.py): change both together.
 QIcon programIcon() {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);

@@ -21,6 +21,7 @@
 
 #include "app/win32/gdi_canvas.h"
 #include "app/win32/gdi_region.h"
+#include "app/win32/program_identity.h"
 #include "app/win32/win32_window_host.h"
 #include "app/window_start/window_start.h"
 #include "core/text.h"
@@ -104,6 +105,7 @@ class ProgramWindow {
         windowClass.hInstance = instance;
         windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         windowClass.hIcon = icon_;
+        windowClass.hIconSm = smallIcon_;
         windowClass.lpszClassName = kWindowClass;
         RegisterClassExW(&windowClass);
         window_ = CreateWindowExW(WS_EX_APPWINDOW, kWindowClass, L"",
@@ -112,7 +114,8 @@ class ProgramWindow {
         if (!window_) {
             return false;
         }
-        host_.emplace(window_, TrayIconSettings{kTrayIconId, kTrayMessage, icon_, L""});
+        addAboutItem(window_);
+        host_.emplace(window_, TrayIconSettings{kTrayIconId, kTrayMessage, smallIcon_, L""});
         mainWindow_.emplace(MainWindow::Services{shell_, decoder_, *host_, launcher_, {}});
         events_.attach(window_);
         return true;
@@ -250,6 +253,10 @@ class ProgramWindow {
                 }
                 return 0;
             case WM_SYSCOMMAND:
+                if (isAboutCommand(wParam)) {
+                    showAboutBox(window_, shell_.language());
+                    return 0;
+                }
                 if ((wParam & 0xFFF0) == SC_MINIMIZE) {
                     ShowWindow(window_, SW_MINIMIZE);
                     return 0;
@@ -320,7 +327,8 @@ class ProgramWindow {
     WindowEvents& events_;
     const ImageDecoder& decoder_;
     Launcher& launcher_;
-    HICON icon_ = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    HICON icon_ = loadProgramIcon(GetModuleHandleW(nullptr));
+    HICON smallIcon_ = loadProgramIcon(GetModuleHandleW(nullptr), SM_CXSMICON);
     HWND window_ = nullptr;
     GdiFonts fonts_;
     std::optional<Win32WindowHost> host_;

@@ -1,0 +1,502 @@
+#!/usr/bin/env python3
+"""tarvik-mouse.exe under Wine against the Linux-built tarvik-virtual-mouse,
+reached over loopback TCP, on an X display of its own. Run after both builds
+(scripts/test.sh does):
+
+    window-end-to-end.py WINDOWS_BUILD LINUX_BUILD [SCREENSHOT.png]
+
+Checks: tarvikctl.exe sends reports the mouse prints; tarvik-mouse.exe sends
+the configuration and shows its window; the status line turns from the
+blinking prompt to working when the mouse reports activation; a DPI value
+chosen on the main page reaches the mouse on Apply; the Advanced and Lighting
+tabs show their pages (the window's pixels against the skin images, decoded
+by the Linux build's image-to-ppm); a second start exits 0; WM_CLOSE (Wine's
+taskkill) runs the close sequence, which ends with the shutdown report, exit
+status 0 and no key held on the X server; a second run ends with status 1 at
+once when the mouse is unplugged. Exit 77 (skipped) without Xvfb, Wine or
+xdotool.
+
+Points come from the layout files of the language the copied config.ini
+chooses, relative to the window's position that xwininfo reports. Uses only
+python3's standard library, X11's libX11 through ctypes, xwininfo and xdotool.
+"""
+import ctypes
+import os
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
+
+TITLES = {"en": "TARVIK GAMING MOUSE", "cn": "TARVIK宏编程电竞鼠标"}
+# The last report of the send step and the shutdown report of the close
+# sequence, as the virtual mouse prints them (the shipped configuration 1).
+FIRE_TIME_REPORT = "^feature 07 12 06 00 00 00 00 00 00$"
+SHUTDOWN_REPORT = "^feature 07 20 00 00 00 00 00 00 00$"
+# Level 0 at DPI value 4: (4 + 8) x 16 with the LED nibble 0.
+LEVEL0_VALUE4_REPORT = "^feature 07 09 00 C0 00 00 00 00 00$"
+
+# Entries of the main layout, by what the program makes of them.
+STATUS_LINE, APPLY, ADVANCED_TAB, LIGHTING_TAB = 1, 3, 10, 11
+LEVEL0_VALUE4 = 64  # the mark of DPI value 4 (2400) on the slider of level 0
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(test, timeout=20.0, step=0.05):
+    end = time.monotonic() + timeout
+    while True:
+        result = test()
+        if result or time.monotonic() > end:
+            return result
+        time.sleep(step)
+
+
+# --- The X server, through libX11 ----------------------------------------
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class Screen:
+    def __init__(self, display):
+        self.x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                     ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                     ctypes.c_ulong, ctypes.c_int]
+        self.x.XGetPixel.restype = ctypes.c_ulong
+        self.x.XGetPixel.argtypes = [ctypes.POINTER(XImage), ctypes.c_int, ctypes.c_int]
+        self.x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        self.x.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char * 32]
+        self.display = self.x.XOpenDisplay(display.encode())
+        check(self.display, "cannot open the display " + display)
+        self.root = self.x.XDefaultRootWindow(self.display)
+
+    def grab(self, left, top, width, height):
+        """The screen's pixels as rows of (r, g, b), row after row in one list."""
+        image = self.x.XGetImage(self.display, self.root, left, top, width, height,
+                                 0xFFFFFFFF, 2)  # ZPixmap
+        check(image, "cannot read the screen")
+        info = image.contents
+        pixels = []
+        if info.bits_per_pixel == 32 and info.byte_order == 0:  # B, G, R, X bytes
+            data = ctypes.string_at(info.data, info.bytes_per_line * height)
+            for y in range(height):
+                row = data[y * info.bytes_per_line:y * info.bytes_per_line + 4 * width]
+                pixels += zip(row[2::4], row[1::4], row[0::4])
+        else:
+            for y in range(height):
+                for x in range(width):
+                    value = self.x.XGetPixel(image, x, y)
+                    pixels.append(((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF))
+        self.x.XDestroyImage(image)
+        return pixels
+
+    def keys_down(self):
+        keymap = (ctypes.c_char * 32)()
+        self.x.XQueryKeymap(self.display, keymap)
+        return [code for code in range(256) if keymap.raw[code // 8] & (1 << (code % 8))]
+
+
+def find_window(title):
+    """(x, y, width, height) of the viewable window with the title, or None."""
+    result = subprocess.run(["xwininfo", "-name", title], capture_output=True, text=True)
+    if result.returncode != 0 or "IsViewable" not in result.stdout:
+        return None
+    fields = {}
+    for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+        found = re.search(r"^\s*" + key + r":\s*(-?\d+)", result.stdout, re.M)
+        if not found:
+            return None
+        fields[key] = int(found.group(1))
+    return (fields["Absolute upper-left X"], fields["Absolute upper-left Y"], fields["Width"],
+            fields["Height"])
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+    time.sleep(0.1)
+    subprocess.run(["xdotool", "click", "1"], check=True)
+
+
+# --- The skin: layouts and images ------------------------------------------
+
+
+def wtoi(text):
+    found = re.match(r"\s*([+-]?\d+)", text)
+    return int(found.group(1)) if found else 0
+
+
+def read_ini(path):
+    """{section: {key: value}} of an INI file (UTF-8, with or without a BOM)."""
+    sections, current = {}, None
+    with open(path, encoding="utf-8-sig") as file:
+        for line in file:
+            line = line.strip()
+            if line.startswith("["):
+                current = sections.setdefault(line.strip("[]"), {})
+            elif current is not None and "=" in line and not line.startswith(";"):
+                key, value = line.split("=", 1)
+                current[key.strip()] = value
+    return sections
+
+
+def entries(values):
+    """Rectangles (x, y, width, height) by entry number, from "name,x,y,w,h,text,"."""
+    rects = {}
+    for key, value in values.items():
+        fields = value.split(",")
+        if key.isdigit() and len(fields) >= 5:
+            rects[int(key)] = tuple(wtoi(field) for field in fields[1:5])
+    return rects
+
+
+def centre(rect):
+    x, y, width, height = rect
+    return x + width // 2, y + height // 2
+
+
+def read_ppm(path):
+    with open(path, "rb") as file:
+        data = file.read()
+    found = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    check(found, path + " is not a PPM file")
+    width, height = int(found.group(1)), int(found.group(2))
+    body = data[found.end():]
+    return width, height, list(zip(body[0::3], body[1::3], body[2::3]))
+
+
+def close(a, b, tolerance):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+class Skin:
+    def __init__(self, skins, language, decoder, work):
+        suffix = "_en" if language == "en" else ""
+        folder = os.path.join(skins, "INI_EN" if language == "en" else "INI_CN")
+        self.main = entries(read_ini(os.path.join(folder, f"skin_main{suffix}.ini"))["BUTTONPOS"])
+        colour = entries(read_ini(os.path.join(folder, f"skin_color{suffix}.ini"))["BUTTONPOS"])
+        advanced_file = read_ini(os.path.join(folder, f"skin_advance{suffix}.ini"))
+        advanced = entries(advanced_file["BUTTONPOS"])
+        controls = list(entries(advanced_file.get("EDIT", {})).values()) + list(
+            entries(advanced_file.get("MACRODISPLAY", {})).values())
+        self.images = {}
+        for name in ("main_mask", "main_normal", "advanced_normal", "color_normal_pink"):
+            out = os.path.join(work, name + ".ppm")
+            subprocess.run([decoder, os.path.join(skins, name + ".jpg"), out], check=True)
+            self.images[name] = read_ppm(out)
+        self.width, self.height, mask = self.images["main_mask"]
+        # The pixels inside the window's shape that no entry or control
+        # covers (with a margin for texts and looks drawn at an entry's
+        # edge): there the window shows the current page's plain image.
+        covered = bytearray(self.width * self.height)
+        margin = 2
+        for x, y, width, height in (list(self.main.values()) + list(colour.values()) +
+                                    list(advanced.values()) + controls):
+            left, right = max(0, x - margin), min(self.width, x + width + margin)
+            if left >= right:
+                continue
+            for row in range(max(0, y - margin), min(self.height, y + height + margin)):
+                covered[row * self.width + left:row * self.width + right] = b"\1" * (right - left)
+        self.plain = [i for i, pixel in enumerate(mask)
+                      if not covered[i] and not all(channel > 100 for channel in pixel)]
+
+    def telling(self, page, other):
+        """The plain pixels where two page images clearly differ."""
+        shown, hidden = self.images[page][2], self.images[other][2]
+        return [i for i in self.plain if not close(shown[i], hidden[i], 40)]
+
+    def share(self, picture, page, pixels):
+        """The part of `pixels` where the picture shows the page's image."""
+        expected = self.images[page][2]
+        same = sum(1 for i in pixels if close(picture[i], expected[i], 8))
+        return same / len(pixels) if pixels else 0.0
+
+
+# --- The run ----------------------------------------------------------------
+
+
+class VirtualMouse:
+    def __init__(self, program, socket, log):
+        self.lines = queue.Queue()
+        self.seen = []
+        self.log = log
+        self.process = subprocess.Popen([program, socket], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        text=True, bufsize=1)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.log.append(line.rstrip("\n"))
+            self.lines.put(line.rstrip("\n"))
+
+    def send(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+
+    def forget(self):
+        """Drops the lines printed so far."""
+        while not self.lines.empty():
+            self.lines.get_nowait()
+
+    def wait_for(self, pattern, timeout=20.0):
+        """Waits for a line that the regular expression matches."""
+        end = time.monotonic() + timeout
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                return False
+            try:
+                line = self.lines.get(timeout=left)
+            except queue.Empty:
+                return False
+            if re.search(pattern, line):
+                return True
+
+
+class Run:
+    def __init__(self, windows, linux, screenshot):
+        self.windows, self.linux, self.screenshot = windows, linux, screenshot
+        self.work = tempfile.mkdtemp()
+        self.env = dict(os.environ, WINEPREFIX=os.path.join(windows, "wine-window-e2e"),
+                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.mouse_log = []
+        self.program_err = os.path.join(self.work, "program.err")
+        self.xvfb = self.mouse = self.program = None
+
+    def wine(self, *args, **kwargs):
+        return subprocess.Popen(["wine", *args], env=self.env, **kwargs)
+
+    def start_display(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as number:
+            display = number.readline().strip()
+        check(display, "Xvfb did not start")
+        self.env["DISPLAY"] = os.environ["DISPLAY"] = ":" + display
+        self.screen = Screen(":" + display)
+
+    def start_wine(self):
+        if not os.path.exists(os.path.join(self.env["WINEPREFIX"], ".tarvik-ready")):
+            subprocess.run(["sh", os.path.join(SOURCE, "cmake", "init-wine-prefix.sh")],
+                           env=self.env, check=True)
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, env=self.env)
+        subprocess.run(["wineserver", "-k"], **quiet)
+        subprocess.run(["sh", "-c", "wineserver -p && wineboot"], **quiet)
+
+    def start_program(self):
+        """tarvik-mouse.exe, its first send step, its window; the window's place."""
+        self.mouse.forget()
+        with open(self.program_err, "a") as err:
+            self.program = self.wine(os.path.join(self.windows, "bin", "tarvik-mouse.exe"),
+                                     "--folder", "Z:" + self.app, "--virtual-mouse", self.address,
+                                     stdout=subprocess.DEVNULL, stderr=err)
+        check(self.mouse.wait_for("^connected"), "tarvik-mouse.exe did not connect")
+        check(self.mouse.wait_for(FIRE_TIME_REPORT), "tarvik-mouse.exe sent no configuration")
+        place = wait_until(lambda: find_window(self.title))
+        check(place, f"no window titled {self.title}")
+        return place
+
+    def run(self):
+        for tool in ("Xvfb", "wine", "wineserver", "xwininfo", "xdotool"):
+            if not shutil.which(tool):
+                print(f"{tool} is not installed: skipped", file=sys.stderr)
+                return 77
+        self.start_display()
+        self.start_wine()
+
+        # The shipped files in a folder of the test's own.
+        self.app = os.path.join(self.work, "app")
+        os.mkdir(self.app)
+        shipped = os.path.join(self.windows, "bin")
+        for name in ("config.ini", "Macro_EN.dat", "Macro_CN.dat"):
+            shutil.copy(os.path.join(shipped, name), self.app)
+        shutil.copytree(os.path.join(shipped, "skins"), os.path.join(self.app, "skins"))
+        settings = read_ini(os.path.join(self.app, "config.ini")).get("Init", {})
+        language = "cn" if wtoi(settings.get("VER_SEL", "")) & 0xFF == 0 else "en"
+        self.title = TITLES[language]
+        skin = Skin(os.path.join(self.app, "skins"), language,
+                    os.path.join(self.linux, "bin", "image-to-ppm"), self.work)
+
+        socket = os.path.join(self.work, "mouse.sock")
+        self.mouse = VirtualMouse(os.path.join(self.linux, "bin", "tarvik-virtual-mouse"), socket,
+                                  self.mouse_log)
+        check(self.mouse.wait_for("listening"), "the virtual mouse did not start")
+        self.address = "Z:" + socket
+
+        # tarvikctl.exe: a report sent through the TCP link is printed.
+        ctl = subprocess.run(["wine", os.path.join(shipped, "tarvikctl.exe"), "--folder",
+                              "Z:" + self.app, "--virtual-mouse", self.address, "send"],
+                             env=self.env, capture_output=True, text=True)
+        check(ctl.returncode == 0, "tarvikctl.exe send failed: " + ctl.stdout + ctl.stderr)
+        check(self.mouse.wait_for("^feature 07"), "tarvikctl.exe sent no feature report")
+
+        left, top, width, height = self.start_program()
+        check((width, height) == (skin.width, skin.height),
+              f"the window is {width} x {height}, its skin {skin.width} x {skin.height}")
+        if self.screenshot:
+            time.sleep(1)
+            subprocess.run([sys.executable, os.path.join(HERE, "x-screenshot.py"),
+                            self.screenshot])
+
+        def at(entry):
+            x, y = centre(skin.main[entry])
+            return left + x, top + y
+
+        # The status line: the prompt's button number blinks until the mouse
+        # reports activation, then it reads working and stays.
+        sx, sy, sw, sh = skin.main[STATUS_LINE]
+
+        def status_line():
+            return self.screen.grab(left + sx, top + sy, sw, sh)
+
+        time.sleep(1)
+        looks = []
+        for _ in range(40):
+            seen = status_line()
+            for look in looks:
+                if look[0] == seen:
+                    look[1] += 1
+                    break
+            else:
+                looks.append([seen, 1])
+            time.sleep(0.05)
+        prompts = [look for look, count in looks if count > 1]
+        check(len(prompts) == 2, f"the prompt showed {len(prompts)} looks, not a blinking two")
+        self.mouse.send("release")  # the activation report, 06 00
+        working = wait_until(lambda: (lambda line: line if line not in prompts else None)(
+            status_line()), timeout=10)
+        check(working, "the status line still shows the prompt after the activation")
+        for _ in range(15):
+            time.sleep(0.1)
+            check(status_line() == working, "the working status line changed again")
+
+        # A DPI value chosen on the main page goes to the mouse on Apply.
+        self.mouse.forget()
+        click(*at(LEVEL0_VALUE4))
+        click(*at(APPLY))
+        check(self.mouse.wait_for(LEVEL0_VALUE4_REPORT), "Apply sent no DPI report of 2400")
+        check(self.mouse.wait_for(FIRE_TIME_REPORT), "Apply did not send the rest")
+
+        # The tabs: the window's plain pixels show the page's skin image.
+        def window_picture():
+            return self.screen.grab(left, top, width, height)
+
+        def shows(page, other):
+            pixels = skin.telling(page, other)
+            check(len(pixels) > 100, f"{page} and {other} hardly differ outside their entries")
+            return lambda: skin.share(window_picture(), page, pixels)
+
+        main_shown = shows("main_normal", "advanced_normal")
+        check(wait_until(lambda: main_shown() > 0.98, timeout=5), "the main page at start")
+        advanced_shown = shows("advanced_normal", "main_normal")
+        check(advanced_shown() < 0.1, "the advanced page before its tab is clicked")
+        click(*at(ADVANCED_TAB))
+        check(wait_until(lambda: advanced_shown() > 0.98, timeout=10),
+              f"the advanced page ({advanced_shown():.2f} of its pixels)")
+        lighting_shown = shows("color_normal_pink", "advanced_normal")
+        click(*at(LIGHTING_TAB))
+        check(wait_until(lambda: lighting_shown() > 0.98, timeout=10),
+              f"the lighting page ({lighting_shown():.2f} of its pixels)")
+
+        # A second start shows the first one's window and ends with 0.
+        second = self.wine(os.path.join(shipped, "tarvik-mouse.exe"), "--folder",
+                           "Z:" + self.app, "--virtual-mouse", self.address,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check(second.wait(30) == 0, "the second start did not exit 0")
+        check(self.program.poll() is None, "the first start ended after the second")
+
+        # WM_CLOSE (taskkill without /F): the close sequence, then exit 0.
+        self.mouse.forget()
+        subprocess.run(["wine", "taskkill", "/IM", "tarvik-mouse.exe"], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            status = self.program.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure("tarvik-mouse.exe did not end after WM_CLOSE")
+        self.program = None
+        check(status == 0, f"after WM_CLOSE tarvik-mouse.exe ended with {status}")
+        check(self.mouse.wait_for(SHUTDOWN_REPORT, timeout=5), "no shutdown report")
+        check(wait_until(lambda: not find_window(self.title), timeout=5), "the window stayed")
+        held = self.screen.keys_down()
+        check(not held, f"keys held on the X server after the close: {held}")
+
+        # Unplugged: the program ends at once, with status 1.
+        self.start_program()
+        self.mouse.send("unplug")
+        status = self.program.wait(30)
+        self.program = None
+        check(status == 1, f"after the unplug tarvik-mouse.exe ended with {status}")
+        check(self.mouse.wait_for("^disconnected", timeout=5), "the link was not closed")
+        self.mouse.send("quit")
+        self.mouse.process.wait(10)
+        check(not os.path.exists(socket + ".tcp"), "the entrance file was left behind")
+        print("PASS")
+        return 0
+
+    def stop(self):
+        for process in (self.program,):
+            if process and process.poll() is None:
+                process.kill()
+        subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        for process in (self.mouse.process if self.mouse else None, self.xvfb):
+            if process and process.poll() is None:
+                process.kill()
+                process.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: window-end-to-end.py WINDOWS_BUILD LINUX_BUILD [SCREENSHOT.png]")
+    run = Run(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]),
+              sys.argv[3] if len(sys.argv) == 4 else None)
+    try:
+        status = run.run()
+    except (Failure, subprocess.SubprocessError, OSError) as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        print("--- virtual mouse said:", file=sys.stderr)
+        print("\n".join(run.mouse_log), file=sys.stderr)
+        print("--- tarvik-mouse said:", file=sys.stderr)
+        if os.path.exists(run.program_err):
+            with open(run.program_err) as err:
+                print(err.read(), file=sys.stderr)
+        status = 1
+    finally:
+        run.stop()
+    sys.exit(status)
+
+
+if __name__ == "__main__":
+    main()
