@@ -89,6 +89,8 @@ constexpr auto kTexts = std::to_array<Entry>({
     {UserText::TrayAbout, "About", "关于"},
     // The About box has only ever been in English.
     {UserText::AboutTitle, "About KEL_GMouse", "About KEL_GMouse"},
+    // In both languages alike, as the About box's own texts.
+    {UserText::SystemMenuAbout, "&About KEL_GMouse...", "&About KEL_GMouse..."},
     {UserText::AboutText, "KEL_GMouse Version 1.0", "KEL_GMouse Version 1.0"},
     {UserText::NoDisplay,
      "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "

@@ -75,6 +75,7 @@ enum class UserText {
     TrayExitDriver,
     TrayAbout,
     AboutTitle,
+    SystemMenuAbout,  // the Windows window's system menu
     AboutText,
     // The window program without a screen to show itself on.
     NoDisplay,

@@ -31,7 +31,8 @@ bool addAboutItem(HWND window) {
         return false;
     }
     return AppendMenuW(menu, MF_SEPARATOR, 0, nullptr) &&
-           AppendMenuW(menu, MF_STRING, kAboutCommand, kAboutItemText);
+           AppendMenuW(menu, MF_STRING, kAboutCommand,
+                       widen(userText(UserText::SystemMenuAbout, UiLanguage::English)).c_str());
 }
 
 void showAboutBox(HWND owner, UiLanguage language) {

@@ -15,8 +15,6 @@ constexpr int kProgramIconResource = 159;
 // commands start. Windows keeps the low four bits of a system command for
 // itself, so 0x11 to 0x1F mean the same item.
 constexpr UINT kAboutCommand = 0x10;
-// The item's text, in both languages alike (as the About box's own texts).
-constexpr wchar_t kAboutItemText[] = L"&About KEL_GMouse...";
 
 // The icon compiled into the module, at the size `metric` of the system
 // (SM_CXICON for the window and Alt+Tab, SM_CXSMICON for the tray and the
