@@ -1,6 +1,7 @@
 // The macro editor driven as a front end drives it: rows, context-menu
 // commands, the delay editor, repeat and save, the macro files, recording.
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "core/macro_codec.h"
@@ -66,6 +67,10 @@ struct CommandCase {
     bool after;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.english << "/" << c.chinese;
+}
+
 class InsertCommands : public EditorTest, public ::testing::WithParamInterface<CommandCase> {};
 
 // A right click on the key row of event 2 of four: a before-insert goes to
@@ -119,6 +124,10 @@ struct ClickCase {
     std::vector<std::uint8_t> codes;  // the macro's codes afterwards
     int selectedRow;
 };
+
+void PrintTo(const ClickCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ClickAndCommand : public EditorTest, public ::testing::WithParamInterface<ClickCase> {};
 
@@ -259,6 +268,10 @@ struct TypedCase {
     bool keep;
     std::uint16_t stored;
 };
+
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << '"' << c.typed << (c.keep ? "\" kept" : "\" cancelled");
+}
 
 class TypedDelays : public EditorTest, public ::testing::WithParamInterface<TypedCase> {};
 
