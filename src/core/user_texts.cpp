@@ -26,6 +26,7 @@ constexpr auto kTexts = std::to_array<Entry>({
      "配置完成，请点击鼠标第[%1]键运行驱动"},
     {UserText::RecordMacro, "Record", "录制"},
     {UserText::StopRecording, "Stop", "停止"},
+    {UserText::MacroOverflow, "Overflow!!!", "Overflow!!!"},
     {UserText::OwnerAlreadyRuns,
      "a driver already runs for this mouse; its settings are changed with tarvikctl set, select, "
      "import, reset and send",

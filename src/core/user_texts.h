@@ -24,6 +24,8 @@ enum class UserText {
     StatusClickButtonToStart,  // %1: the button, or a space while the number blinks off
     RecordMacro,
     StopRecording,
+    // The macro editor.
+    MacroOverflow,  // a macro holds as many events as it can
     // The one owner of a mouse.
     OwnerAlreadyRuns,
     OwnerNotAnswering,  // %1: why

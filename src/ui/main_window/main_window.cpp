@@ -544,7 +544,11 @@ void MainWindow::pressOnAdvancedPage(std::int32_t x, std::int32_t) {
         return;
     }
     const std::int32_t e = state_.advancedHover;
-    if (e == advanced_entry::kMacroMode) {
+    if (inRange(e, advanced_entry::kImportMacros, advanced_entry::kRepeatMode)) {
+        if (macroControls_ != nullptr) {
+            macroControls_->advancedEntryPressed(e);
+        }
+    } else if (e == advanced_entry::kMacroMode) {
         changeSettings([](DeviceSettings& s) { toggleMacroMode(s); });
     } else if (inRange(e, 8, 17)) {
         changeSettings([e](DeviceSettings& s) { setPointerSpeed(s, e - 8); });
@@ -560,7 +564,6 @@ void MainWindow::pressOnAdvancedPage(std::int32_t x, std::int32_t) {
     } else if (e == NoEntry && state_.mainHover == NoEntry) {
         startDrag();
     }
-    // 0-6 (the macro editor's buttons) do nothing yet.
 }
 
 void MainWindow::pressOnColourPage() {

@@ -14,6 +14,7 @@
 #include "platform/image_decoder.h"
 #include "platform/launcher.h"
 #include "ui/canvas.h"
+#include "ui/macro_controls.h"
 #include "ui/main_window/main_window_state.h"
 #include "ui/popups/function_popups.h"
 #include "ui/popups/warning_dialog.h"
@@ -85,6 +86,9 @@ class MainWindow final : public WindowContent {
     // The recorder's counts of key-down and key-up events, shown on the
     // advanced page; the macro editor keeps them up to date.
     void setRecorderCounts(std::int32_t downCount, std::int32_t upCount);
+    // Who acts on the macro buttons of the advanced page (entries 0-6);
+    // nullptr for nobody. It lives as long as the window uses it.
+    void setMacroControls(MacroControls* controls) { macroControls_ = controls; }
 
   private:
     struct Looks;  // the three images of the page being painted
@@ -136,6 +140,7 @@ class MainWindow final : public WindowContent {
     std::int32_t previewLevelSeen_ = 0;
     std::int32_t downCount_ = 0;
     std::int32_t upCount_ = 0;
+    MacroControls* macroControls_ = nullptr;
     // The knob of each level's slider, placed at its mark: the slider image
     // can only be copied to the place it is taken from.
     struct PlacedKnob {
