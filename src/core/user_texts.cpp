@@ -104,6 +104,8 @@ constexpr auto kTexts = std::to_array<Entry>({
     {UserText::LanguageNotKept,
      "The language is switched, but %1 cannot be written: the next start uses the previous one.",
      "语言已切换，但无法写入 %1：下次启动仍使用原来的语言。"},
+    {UserText::RecordingRuns, "a macro is being recorded: stop the recording first",
+     "正在录制宏：请先停止录制"},
 });
 
 constexpr bool tableFollowsEnum() {

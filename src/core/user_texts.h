@@ -84,6 +84,7 @@ enum class UserText {
     // The language switch.
     LanguageNotSwitched,  // %1: the layout file that is missing or unreadable
     LanguageNotKept,      // %1: the settings file
+    RecordingRuns,        // the macros cannot be replaced meanwhile
 };
 
 // The text in `language`, with %1, %2, ... replaced by `args`.

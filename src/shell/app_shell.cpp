@@ -267,6 +267,10 @@ ShellResult AppShell::revertToLastSent() {
 
 ShellResult AppShell::factoryReset() {
     const std::lock_guard macroFiles(macroFileMutex_);
+    // The window ends its recording first; a request from outside waits.
+    if (macros_.recording()) {
+        return ShellResult::failed(text(UserText::RecordingRuns));
+    }
     // Everything the reset needs is looked at before anything changes.
     if (ShellResult writable = checkSettingsFileWritable(); !writable) {
         return writable;
@@ -302,6 +306,9 @@ ShellResult AppShell::factoryReset() {
 
 ShellResult AppShell::importMacros(const std::filesystem::path& file) {
     const std::lock_guard macroFiles(macroFileMutex_);
+    if (macros_.recording()) {
+        return ShellResult::failed(text(UserText::RecordingRuns));
+    }
     MacroStore imported;
     switch (loadMacroFile(imported, file)) {
         case MacroFileStatus::Loaded:
@@ -324,6 +331,9 @@ ShellResult AppShell::importMacros(const std::filesystem::path& file) {
 
 ShellResult AppShell::switchLanguage(UiLanguage language) {
     const std::lock_guard macroFiles(macroFileMutex_);
+    if (macros_.recording()) {
+        return ShellResult::failed(text(UserText::RecordingRuns));
+    }
     const bool same = language == this->language();
     ShellResult result;
     {

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "ui/canvas.h"
+#include "ui/skin/skin_layout.h"
+
 namespace tarvik {
 
 class MacroControls {
@@ -11,6 +14,18 @@ class MacroControls {
     virtual ~MacroControls() = default;
     // A press on advanced-page entry `entry` (0..6).
     virtual void advancedEntryPressed(std::int32_t entry) = 0;
+    // The advanced page opened: its controls are made at `rects` and show
+    // their texts in `font`. Called again while the page stays open (a
+    // language switch), it keeps them where they are and refills them.
+    virtual void pageShown(const AdvancedControlRects& rects, TextFont font) = 0;
+    // The advanced page closed: its controls go.
+    virtual void pageHidden() = 0;
+    // Something is about to replace the macros (a language switch, a factory
+    // reset, a configuration import or change): a recording ends first.
+    virtual void endRecording() = 0;
+    // The macros changed behind the editor's back (the program's owner
+    // imported some): the controls show them afresh.
+    virtual void macrosReplaced() = 0;
 };
 
 }  // namespace tarvik

@@ -221,6 +221,33 @@ void MacroEditor::save() {
 
 // ---------------------------------------------------------------- lists
 
+void MacroEditor::pageShown(const AdvancedControlRects& rects, TextFont font) {
+    finishDelayEdit();
+    services_.view.showControls(rects, font);
+    controls_ = true;
+    controlsShown();
+}
+
+void MacroEditor::pageHidden() {
+    if (!controls_) {
+        return;
+    }
+    controlsHidden();
+    services_.view.hideControls();
+    controls_ = false;
+}
+
+void MacroEditor::endRecording() {
+    endRecordingAndShow();
+}
+
+void MacroEditor::macrosReplaced() {
+    if (controls_) {
+        finishDelayEdit();
+        refillMacroList();
+    }
+}
+
 void MacroEditor::controlsShown() {
     refillMacroList();
 }

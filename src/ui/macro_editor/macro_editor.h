@@ -44,6 +44,10 @@ class MacroEditor : public MacroControls, private MacroStoreObserver, private Re
     // Entries 0-6 of the advanced page: import, export, add, delete,
     // Record/Stop, save, repeat.
     void advancedEntryPressed(std::int32_t entry) override;
+    void pageShown(const AdvancedControlRects& rects, TextFont font) override;
+    void pageHidden() override;
+    void endRecording() override;
+    void macrosReplaced() override;
 
     // From the front end. The controls were created (the advanced page
     // opened) or are about to be destroyed (it closes).
@@ -122,6 +126,7 @@ class MacroEditor : public MacroControls, private MacroStoreObserver, private Re
     std::int32_t downCount_ = 0;
     std::int32_t upCount_ = 0;
     std::optional<DelayEdit> edit_;
+    bool controls_ = false;  // the page's controls exist
 };
 
 }  // namespace tarvik

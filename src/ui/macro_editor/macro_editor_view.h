@@ -8,13 +8,22 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/canvas.h"
 #include "ui/macro_editor/event_list_menu.h"
+#include "ui/skin/skin_layout.h"
 
 namespace tarvik {
 
 class MacroEditorView {
   public:
     virtual ~MacroEditorView() = default;
+
+    // Makes the four controls at their rectangles (the window's
+    // coordinates), texts in `font`, white on black; called again while they
+    // exist, it keeps them where they are and changes only the font.
+    virtual void showControls(const AdvancedControlRects& rects, TextFont font) = 0;
+    // Destroys them (an open delay editor is closed without a call back).
+    virtual void hideControls() = 0;
 
     // The macro list: one row per macro name; row -1 selects none.
     virtual void setMacroRows(const std::vector<std::string>& rows) = 0;

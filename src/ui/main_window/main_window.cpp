@@ -584,7 +584,15 @@ void MainWindow::pressOnColourPage() {
 }
 
 void MainWindow::openPage(Page page) {
+    const Page before = state_.currentPage;
     state_.currentPage = page;
+    if (macroControls_ && before == Page::Advanced && page != Page::Advanced) {
+        macroControls_->pageHidden();
+    }
+    if (macroControls_ && page == Page::Advanced && before != Page::Advanced) {
+        shownControlRects_ = layouts_.advancedControlRects;
+        macroControls_->pageShown(shownControlRects_, textFont());
+    }
     if (page == Page::Main) {
         startBlink();
     } else if (page == Page::Colour) {
@@ -627,7 +635,11 @@ void MainWindow::buttonReleased(std::int32_t x, std::int32_t y) {
             exportConfiguration();
             break;
         case main_entry::kFactoryReset:
+            endRecording();
             report(program.factoryReset());
+            if (macroControls_) {
+                macroControls_->macrosReplaced();
+            }
             break;
         case main_entry::kWebSite:
             services_.launcher.openWebAddress(services_.webAddress);
@@ -641,6 +653,7 @@ void MainWindow::buttonReleased(std::int32_t x, std::int32_t y) {
         default:
             if (inRange(e, main_entry::kFirstConfiguration,
                         main_entry::kFirstConfiguration + kConfigurationCount - 1)) {
+                endRecording();
                 report(program.selectConfiguration(e - main_entry::kFirstConfiguration + 1, false));
             }
             break;
@@ -715,6 +728,12 @@ void MainWindow::functionChosen(std::int32_t code) {
     });
 }
 
+void MainWindow::endRecording() {
+    if (macroControls_) {
+        macroControls_->endRecording();
+    }
+}
+
 void MainWindow::closePopups() {
     if (popups_) {
         popups_->close();
@@ -756,10 +775,20 @@ void MainWindow::switchLanguage(UiLanguage language) {
     for (const std::string& text : messages.texts) {
         services_.host.showMessage(text);
     }
-    layouts_ = std::move(loaded);
+    endRecording();
     const OperationResult switched = services_.program.switchLanguage(language);
+    if (services_.program.language() != language) {
+        report(switched);  // refused: nothing changed
+        return;
+    }
+    layouts_ = std::move(loaded);
     services_.host.setTitle(title());
     services_.host.languageChanged(language);
+    if (macroControls_ && state_.currentPage == Page::Advanced) {
+        // The controls stay where they are, in the new font, with the new
+        // language's macros.
+        macroControls_->pageShown(shownControlRects_, textFont());
+    }
     report(switched);
 }
 
@@ -788,6 +817,7 @@ void MainWindow::importConfiguration() {
     request.filterName = "All Files(*.ini)";
     request.pattern = "*.ini";
     request.folder = services_.program.paths().programFolder;
+    endRecording();
     if (const auto file = services_.host.chooseFile(request)) {
         report(services_.program.importConfiguration(*file, false));
     }

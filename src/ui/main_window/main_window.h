@@ -107,6 +107,7 @@ class MainWindow final : public WindowContent {
     void openFunctionPopups(std::int32_t x, std::int32_t y);
     void functionChosen(std::int32_t code);
     void closePopups();
+    void endRecording();
 
     void revertAndHide();
     void hideToTray();
@@ -141,6 +142,9 @@ class MainWindow final : public WindowContent {
     std::int32_t downCount_ = 0;
     std::int32_t upCount_ = 0;
     MacroControls* macroControls_ = nullptr;
+    // Where the advanced page's controls were made when it opened: they stay
+    // there while it is open, whatever layout is loaded meanwhile.
+    AdvancedControlRects shownControlRects_;
     // The knob of each level's slider, placed at its mark: the slider image
     // can only be copied to the place it is taken from.
     struct PlacedKnob {

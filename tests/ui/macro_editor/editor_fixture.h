@@ -17,6 +17,15 @@ namespace tarvik::testing {
 // Holds what the controls show, as a native front end would.
 class FakeEditorView : public MacroEditorView {
   public:
+    void showControls(const AdvancedControlRects& at, TextFont shownFont) override {
+        shown = true;
+        rects = at;
+        font = shownFont;
+    }
+    void hideControls() override {
+        shown = false;
+        editOpen = false;
+    }
     void setMacroRows(const std::vector<std::string>& rows) override {
         macroRows = rows;
         selectedMacro = -1;
@@ -49,6 +58,9 @@ class FakeEditorView : public MacroEditorView {
     void closeDelayEdit() override { editOpen = false; }
     void showContextMenu(const std::vector<MenuItem>& items) override { menus.push_back(items); }
 
+    bool shown = false;
+    AdvancedControlRects rects;
+    TextFont font = TextFont::English;
     std::vector<std::string> macroRows;
     int selectedMacro = -1;
     std::string focus;
