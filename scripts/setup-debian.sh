@@ -14,6 +14,9 @@ packages=(
     # The Windows window's end-to-end test finds it on the X display; trying
     # the window by hand under Xvfb: clicks and the X server's key state
     x11-utils xdotool xinput
+    # The Linux window's end-to-end tests under a real window manager and a
+    # real tray host (hide to tray, the tray menu, iconify)
+    openbox trayer
     # The window's English text font where Consolas is missing
     fonts-dejavu-core
     # Linux backends and front end: evdev and uinput, X11 with XTest and
