@@ -955,5 +955,45 @@ TEST_F(WindowOnADesktopTest, MinimisedTheWindowIsIconicUntilASecondStart) {
     }
 }
 
+// Without a window manager or tray host the window cannot go to the tray: it
+// asks to be minimised (ICCCM's WM_CHANGE_STATE to iconic) and stays mapped.
+TEST_F(WindowEndToEndTest, WithoutATrayHostClosingToTheTrayMinimisesInstead) {
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    if (!screen.hasXTest()) {
+        GTEST_SKIP() << "the X server has no XTest";
+    }
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const Window window = shown->window.window;
+    Display* display = screen.display();
+    // Qt sends the request to the root window for StructureNotify (and
+    // SubstructureRedirect, a window manager's); SubstructureNotify shows an
+    // unmap of the window.
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask | StructureNotifyMask);
+    XSync(display, False);
+
+    const Point at = centreOf(layouts().mainLayout[kCloseToTray]);
+    screen.click(window, at.x, at.y);
+
+    const Atom changeState = XInternAtom(display, "WM_CHANGE_STATE", False);
+    bool askedToIconify = false, unmapped = false;
+    const auto readEvents = [&] {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            askedToIconify |= event.type == ClientMessage && event.xclient.window == window &&
+                              event.xclient.message_type == changeState &&
+                              event.xclient.data.l[0] == IconicState;
+            unmapped |= event.type == UnmapNotify && event.xunmap.window == window;
+        }
+        return askedToIconify;
+    };
+    EXPECT_TRUE(eventually(readEvents)) << "the window did not ask to be minimised";
+    EXPECT_FALSE(unmapped) << "hidden with no tray icon to bring it back";
+    const auto still = screen.find(kTitle);
+    EXPECT_TRUE(still && still->viewable);
+}
+
 }  // namespace
 }  // namespace tarvik
