@@ -5,23 +5,27 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTemporaryDir>
 
-#include <array>
 #include <cstring>
 #include <iostream>
 
+#include "app/qt/qt_canvas.h"
 #include "core/device_settings.h"
 #include "platform/image_decoder.h"
+#include "platform/virtual/recording_launcher.h"
+#include "storage/profile_file.h"
+#include "ui/main_window/main_window.h"
 #include "ui/skin/skin_roles.h"
 #include "ui/skin/window_shape.h"
+#include "ui/virtual/manual_window_host.h"
+#include "ui/virtual/recording_program.h"
 
 namespace tarvik::skin_builder {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kNoEntry = 255;
 
 // The program's text fonts: 15-pixel Consolas (7 pixels a character) in
 // English and 12-pixel SimSun in Chinese; here their closest free relatives.
@@ -75,38 +79,50 @@ struct StopOnMessage : SkinMessageSink {
     }
 };
 
-// What the window shows in one picture.
+// What the window shows in one picture. The window is put into this state
+// the way the program puts it there (settings, the driver's state, the
+// macros, a click on a page's tab, the pointer over an entry) and painted by
+// its own MainWindow::paint.
 struct WindowState {
     UiLanguage language = UiLanguage::English;
-    int page = 0;
-    int mainHover = kNoEntry;
-    int advancedHover = kNoEntry;
-    int colourHover = kNoEntry;
-    bool buttonHeld = false;
+    Page page = Page::Main;
+    // The entry under the pointer (of the main layout, or of the page's own
+    // layout when `onPage`), if any.
+    std::optional<int> pointerOn;
+    bool onPage = false;
     int curConfig = 1;
     bool driverWorking = true;
     int activationButton = 0;
     bool promptVisible = true;
     DeviceSettings settings;
-    std::array<std::uint8_t, 4> activeDpiValue = {1, 2, 4, 0};
-    int previewColour = 1;
-    bool previewGrey = false;
+    int previewColour = 0;  // the colour page's LED preview: 0 blue, 1 pink, 2 red, 3 purple
     bool recording = false;
     int downCount = 0;
     int upCount = 0;
     bool repeatEnabled = false;
     std::vector<std::string> macroNames;
     int selectedMacro = 0;
+    // The advanced page's native controls, which the window does not paint.
     std::vector<std::string> eventRows;
     int selectedEvent = 0;
     std::string repeatCount = "1";
 };
 
-constexpr int kDpiNumbers[5] = {3200, 1200, 1600, 2000, 2400};
-
 class Composer {
   public:
     explicit Composer(fs::path skins) : skins_(std::move(skins)), decoder_(createImageDecoder()) {}
+
+    // The window finds its skin in the "skins" folder beside the program: a
+    // program folder of the preview's own points there.
+    bool makeProgramFolder() {
+        if (!programFolder_.isValid()) {
+            return false;
+        }
+        std::error_code error;
+        fs::create_directory_symlink(fs::absolute(skins_), programFolder() / "skins", error);
+        return !error;
+    }
+    fs::path programFolder() const { return pathFromUtf8(programFolder_.path().toStdString()); }
 
     bool loadLayouts() {
         for (const UiLanguage language : {UiLanguage::English, UiLanguage::Chinese}) {
@@ -144,6 +160,7 @@ class Composer {
 
   private:
     fs::path skins_;
+    QTemporaryDir programFolder_;
     std::unique_ptr<ImageDecoder> decoder_;
     SkinLayouts english_, chinese_;
     WindowShape shape_;
@@ -170,150 +187,96 @@ QPoint centred(const SkinEntry& e, const QFont& font, const QString& text) {
             e.y + (e.height - metrics.height()) / 2};
 }
 
-const QColor kWhite(255, 255, 255), kYellow(255, 255, 0), kGreen(0, 255, 0), kRed(255, 0, 0),
-    kGrey(128, 128, 128);
+const QColor kWhite(255, 255, 255), kRed(255, 0, 0);
+
+// Moves the window's time on (its blink and colour preview run on timers)
+// until `done`, for at most ten seconds of its time.
+template <typename Done>
+bool advanceUntil(ManualWindowHost& host, Done done) {
+    for (int step = 0; step < 1000 && !done(); ++step) {
+        host.advance(std::chrono::milliseconds(10));
+    }
+    return done();
+}
 
 QImage Composer::composeWindow(WindowState s) {
-    SkinLayouts& L = layouts(s.language);
-    static constexpr std::string_view pages[3][3] = {
-        {skin_file::kMainNormal, skin_file::kMainOver, skin_file::kMainDown},
-        {skin_file::kAdvancedNormal, skin_file::kAdvancedOver, skin_file::kAdvancedDown},
-        {skin_file::kColourNormal, skin_file::kColourOver, skin_file::kColourDown}};
-    QImage out = image(pages[s.page][0]);
-    const QImage over = image(pages[s.page][1]);
-    const QImage down = image(pages[s.page][2]);
-    QPainter p(&out);
-    const auto pageEntry = [&](int i) -> const SkinEntry& {
-        return s.page == 0   ? L.mainLayout[i]
-               : s.page == 1 ? L.advancedLayout[i]
-                             : L.colourLayout[i];
-    };
-    const int pageHover = s.page == 0 ? s.mainHover : s.page == 1 ? s.advancedHover : s.colourHover;
-    if (pageHover != kNoEntry) {
-        copyEntry(p, s.buttonHeld ? down : over, pageEntry(pageHover));
+    RecordingProgram program(programFolder());
+    ManualWindowHost host;
+    RecordingLauncher launcher;
+    program.languageShown = s.language;
+    program.store().setCurConfig(s.curConfig);
+    program.store().state().settings = s.settings;
+    program.driver.driverWorking = s.driverWorking;
+    program.driver.activationButton = s.activationButton;
+    MacroStore& macros = program.macros();
+    for (const std::string& name : s.macroNames) {
+        macros.addMacro(name);
     }
-
-    // The setting controls' looks.
-    const DeviceSettings& d = s.settings;
-    if (s.page == 0) {
-        copyEntry(p, down, L.mainLayout[80 + d.dpiLevel]);
-        const QImage knob = image(skin_file::kDpiSlider);
-        for (int n = 0; n < 4; ++n) {
-            const SkinEntry& k = L.mainLayout[dpiKnob(d, n)];
-            p.drawImage(QPoint(k.x, k.y), knob, QRect(0, 0, k.width, k.height));
-            if (d.dpiEnabled[n] == 1) {
-                copyEntry(p, down, L.mainLayout[46 + n]);
-            }
-        }
-        copyEntry(p, down, L.mainLayout[d.wheelStatus == 0 ? 41 : 42]);
-        if (s.mainHover >= 25 && s.mainHover <= 32) {
-            copyEntry(p, over, L.mainLayout[s.mainHover + 65]);
-        } else if (!s.driverWorking) {
-            copyEntry(p, s.promptVisible ? over : down, L.mainLayout[89 + s.activationButton]);
-        }
-    } else if (s.page == 1) {
-        if (s.recording) {
-            copyEntry(p, down, L.advancedLayout[4]);
-        }
-        copyEntry(p, down, L.advancedLayout[8 + d.pointerSpeed]);
-        copyEntry(p, down, L.advancedLayout[18 + d.wheelSpeed]);
-        SkinEntry strip = L.advancedLayout[30];
-        strip.width = d.fireTime * strip.width / 300;
-        copyEntry(p, down, strip);
-        if (d.macroMode != 0) {
-            copyEntry(p, down, L.advancedLayout[7]);
-        }
+    if (!s.macroNames.empty()) {
+        macros.setCurrentMacro(s.selectedMacro);
         if (s.repeatEnabled) {
-            copyEntry(p, down, L.advancedLayout[6]);
+            macros.toggleRepeat();
         }
-    } else {
-        copyEntry(p, down, L.colourLayout[d.ledMode]);
-        const SkinEntry& preview = L.colourLayout[11];
-        if (s.previewGrey) {
-            copyEntry(p, image(skin_file::kColourPreviewDark), preview);
-        } else if (s.previewColour == 0) {
-            copyEntry(p, image(skin_file::kColourPreviewBlue), preview);
-        } else if (s.previewColour == 2) {
-            copyEntry(p, over, preview);
-        } else if (s.previewColour == 3) {
-            copyEntry(p, down, preview);
+        macros.setRepeatCount(s.repeatCount);
+    }
+    macros.setRecording(s.recording);
+
+    MainWindow window(MainWindow::Services{program, *decoder_, host, launcher, {}});
+    if (!window.loadSkin()) {
+        for (const std::string& message : host.messages) {
+            std::cerr << "skin message: " << message << "\n";
         }
+        return {};
+    }
+    window.setRecorderCounts(s.downCount, s.upCount);
+    window.driverStateChanged();
+
+    const SkinLayouts& L = window.layouts();
+    const auto clickOn = [&](const SkinEntry& e) {
+        const int x = e.x + e.width / 2, y = e.y + e.height / 2;
+        window.pointerMoved(x, y);
+        window.buttonPressed(x, y);
+        window.buttonReleased(x, y);
+    };
+    if (s.page == Page::Advanced) {
+        clickOn(L.mainLayout[main_entry::kAdvancedTab]);
+    } else if (s.page == Page::Colour) {
+        clickOn(L.mainLayout[main_entry::kColourTab]);
+    }
+    window.pointerMoved(-1, -1);
+    if (s.pointerOn) {
+        const SkinEntry& e = !s.onPage                  ? L.mainLayout[*s.pointerOn]
+                             : s.page == Page::Advanced ? L.advancedLayout[*s.pointerOn]
+                             : s.page == Page::Colour   ? L.colourLayout[*s.pointerOn]
+                                                        : L.mainLayout[*s.pointerOn];
+        window.pointerMoved(e.x + e.width / 2, e.y + e.height / 2);
+    }
+    if (!s.driverWorking && s.page == Page::Main &&
+        !advanceUntil(host, [&] { return window.activationPromptVisible() == s.promptVisible; })) {
+        std::cerr << "the activation prompt does not blink\n";
+        return {};
+    }
+    if (s.page == Page::Colour && !advanceUntil(host, [&] {
+            const ColourPreview preview = window.colourPreview();
+            return !preview.previewGrey && preview.previewColour == s.previewColour;
+        })) {
+        std::cerr << "the LED preview never shows colour " << s.previewColour << "\n";
+        return {};
     }
 
-    // The frame's looks.
-    const int tab = 9 + s.page;
-    for (int i = 0; i < 20; ++i) {
-        if (i == s.curConfig + 3) {
-            copyEntry(p, down, L.mainLayout[i]);
-        } else if (i == s.mainHover) {
-            copyEntry(p, s.buttonHeld ? down : over, L.mainLayout[i]);
-        } else if (i == tab || (i == 17 && s.language == UiLanguage::Chinese) ||
-                   (i == 18 && s.language == UiLanguage::English)) {
-            copyEntry(p, down, L.mainLayout[i]);
-        }
+    const WindowShape& shape = window.shape();
+    QImage out(shape.windowImageSize.width, shape.windowImageSize.height, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    {
+        QtCanvas canvas(out);
+        window.paint(canvas);
     }
 
-    // Texts.
-    const bool english = s.language == UiLanguage::English;
-    const std::string key = s.promptVisible ? std::to_string(s.activationButton) : " ";
-    L.mainLayout[1].text =
-        english
-            ? (s.driverWorking ? "OK,driver is working..."
-                               : "Configuration done,click key [" + key + "] to start driver")
-            : (s.driverWorking ? "驱动运行中..." : "配置完成，请点击鼠标第[" + key + "]键运行驱动");
-    const QFont font = textFont(s.language);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const int textSlots = s.page == 0 ? 54 : s.page == 1 ? 66 : 33;
-    for (int i = 0; i < textSlots; ++i) {
-        QColor colour = i == 1 ? kYellow : kWhite;
-        if (s.page == 0 && i >= 25 && i <= 32) {
-            const int f = d.buttonFunction[i - 25];
-            std::string text;
-            if (f >= 41 && f - 41 < static_cast<int>(s.macroNames.size())) {
-                text = s.macroNames[f - 41];
-            } else if (f >= 1 && f <= 54) {
-                text = L.functionNameTable[f - 1];
-            }
-            const SkinEntry& e = L.mainLayout[i];
-            const QString q = qt(text);
-            drawText(p, font, q, e.x + 5, centred(e, font, q).y(),
-                     i == s.mainHover ? kGreen : kWhite);
-        } else if (s.page == 0 || i < 20) {
-            const SkinEntry& e = L.mainLayout[i];
-            if (s.page == 0 && i >= 50 && i <= 53) {
-                colour = d.dpiEnabled[i - 50] == 1 ? kRed : kGrey;
-            }
-            const QString q = qt(e.text);
-            const QPoint at = centred(e, font, q);
-            drawText(p, font, q, at.x(), at.y(), colour);
-        } else if (s.page == 2) {
-            const int j = i - 20;
-            const SkinEntry& e = L.colourLayout[j];
-            const QString q = j == 9
-                                  ? QString::number(kDpiNumbers[s.activeDpiValue[d.dpiLevel] % 5])
-                                  : qt(e.text);
-            const QPoint at = centred(e, font, q);
-            drawText(p, font, q, at.x(), at.y(), colour);
-        } else {
-            const int j = i - 20;
-            const SkinEntry& e = L.advancedLayout[j];
-            QString q = qt(e.text);
-            if (j == 4) {
-                q = english ? (s.recording ? "Stop" : "Record") : qt(s.recording ? "停止" : "录制");
-            } else if (j == 33) {
-                q = QString::number(d.fireTime) + "ms";
-            } else if (j == 38) {
-                q = qt("[↓]") + QString::number(s.downCount);
-            } else if (j == 39) {
-                q = qt("[↑]") + QString::number(s.upCount);
-            }
-            const QPoint at = centred(e, font, q);
-            drawText(p, font, q, at.x(), at.y(), j == s.advancedHover ? kRed : colour);
-        }
-    }
-
-    // The advanced page's child controls: black boxes with white text.
-    if (s.page == 1) {
+    // The advanced page's child controls, native in the program: black boxes
+    // with white text.
+    if (s.page == Page::Advanced) {
+        QPainter p(&out);
+        const QFont font = textFont(s.language);
         const AdvancedControlRects& r = L.advancedControlRects;
         const QFontMetrics metrics(font);
         const auto box = [&](const ControlRect& c) { return QRect(c.x, c.y, c.width, c.height); };
@@ -326,11 +289,10 @@ QImage Composer::composeWindow(WindowState s) {
                 if (y + rowHeight > c.y + c.height) {
                     break;
                 }
-                QColor ink = kWhite;
                 if (row == selected) {
                     p.fillRect(QRect(c.x, y, c.width, rowHeight), QColor(0, 120, 215));
                 }
-                drawText(p, font, qt(rows[row]), c.x + 2, y, ink);
+                drawText(p, font, qt(rows[row]), c.x + 2, y, kWhite);
             }
         };
         list(r.macroListRect, s.macroNames, s.selectedMacro);
@@ -475,6 +437,10 @@ bool writePreviews(const fs::path& skinsFolder, const fs::path& outFolder) {
         std::cerr << "the skin in " << skinsFolder << " cannot be read\n";
         return false;
     }
+    if (!composer.makeProgramFolder()) {
+        std::cerr << "cannot make a program folder for the window\n";
+        return false;
+    }
     fs::create_directories(outFolder);
     const SpanRegion& shape = composer.shape().windowShape;
     bool ok = true;
@@ -489,10 +455,10 @@ bool writePreviews(const fs::path& skinsFolder, const fs::path& outFolder) {
         main.driverWorking = false;
         main.activationButton = 6;
         if (english) {
-            main.mainHover = 27;  // the function of button 3
+            main.pointerOn = 27;  // the function of button 3
         } else {
             main.curConfig = 2;
-            main.mainHover = 73;  // the 2000 mark of the third level
+            main.pointerOn = 73;  // the 2000 mark of the third level
             main.settings.dpiEnabled = {1, 0, 1, 1};
             main.settings.dpiLevel = 2;
             main.settings.wheelStatus = 1;
@@ -503,7 +469,7 @@ bool writePreviews(const fs::path& skinsFolder, const fs::path& outFolder) {
         // Advanced page: a macro selected, the pointer on Record.
         WindowState advanced;
         advanced.language = language;
-        advanced.page = 1;
+        advanced.page = Page::Advanced;
         advanced.macroNames = sampleMacros(language);
         advanced.eventRows = sampleEvents();
         advanced.selectedEvent = 2;
@@ -513,21 +479,19 @@ bool writePreviews(const fs::path& skinsFolder, const fs::path& outFolder) {
         advanced.upCount = 3;
         advanced.settings.macroMode = english ? 1 : 0;
         advanced.settings.fireTime = english ? 120 : 50;
-        advanced.advancedHover = english ? 4 : 12;
-        if (!english) {
-            advanced.recording = true;
-            advanced.mainHover = 15;
-        }
+        advanced.pointerOn = english ? 4 : 12;
+        advanced.onPage = true;
+        advanced.recording = !english;
         ok &= save(onDesktop(composer.composeWindow(advanced), shape),
                    outFolder / ("advanced" + suffix));
 
         // Colour page: the LED in the middle of its cycle.
         WindowState colour;
         colour.language = language;
-        colour.page = 2;
+        colour.page = Page::Colour;
         colour.settings.ledMode = english ? 1 : 0;
-        colour.colourHover = english ? 2 : kNoEntry;
-        colour.mainHover = english ? kNoEntry : 11;
+        colour.pointerOn = english ? 2 : 11;  // an LED mode, or the page's own tab
+        colour.onPage = english;
         colour.previewColour = english ? 0 : 1;
         ok &=
             save(onDesktop(composer.composeWindow(colour), shape), outFolder / ("colour" + suffix));
@@ -536,7 +500,7 @@ bool writePreviews(const fs::path& skinsFolder, const fs::path& outFolder) {
         WindowState behind = main;
         behind.settings = DeviceSettings{};
         behind.driverWorking = true;
-        behind.mainHover = 26;
+        behind.pointerOn = 26;
         QImage window = onDesktop(composer.composeWindow(behind), shape);
         {
             QPainter p(&window);
@@ -552,7 +516,7 @@ bool writePreviews(const fs::path& skinsFolder, const fs::path& outFolder) {
 
         // The warning before the popup of the only left-click button.
         WindowState warned = behind;
-        warned.mainHover = 25;
+        warned.pointerOn = 25;
         QImage dialog = onDesktop(composer.composeWindow(warned), shape);
         {
             QPainter p(&dialog);

@@ -1,5 +1,6 @@
-// Pictures of the skin as the program shows it, composed from the skin folder
-// (images and layout files) by the rules the window paints with.
+// Pictures of the skin as the program shows it: the main window painted by its
+// own MainWindow::paint on the Qt canvas from the skin folder (images and
+// layout files), with the popups and the warning dialog drawn over it.
 #pragma once
 
 #include <filesystem>

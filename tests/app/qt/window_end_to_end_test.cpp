@@ -5,6 +5,7 @@
 // line follows the driver's state, a second start only asks the first to
 // show itself, and the program ends through the close sequence on a signal,
 // or at once when the mouse is unplugged.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -106,12 +107,12 @@ class Screen {
         return find(title);
     }
 
-    // A left click at a point of the window, as the pointer and button of
-    // the X server see it.
-    void click(Window window, int x, int y) {
+    // A click at a point of the window (left button unless told), as the
+    // pointer and button of the X server see it.
+    void click(Window window, int x, int y, unsigned int button = 1) {
         moveTo(window, x, y);
-        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XTestFakeButtonEvent(display_, button, True, CurrentTime);
+        XTestFakeButtonEvent(display_, button, False, CurrentTime);
         XSync(display_, False);
     }
     void moveTo(Window window, int x, int y) {
@@ -184,7 +185,119 @@ class Screen {
         XSync(display_, False);
     }
 
+    // The client that owns a selection (a window manager's WM_S0, a tray
+    // host's _NET_SYSTEM_TRAY_S0), or 0.
+    Window selectionOwner(const char* selection) {
+        return XGetSelectionOwner(display_, XInternAtom(display_, selection, False));
+    }
+
+    // The ICCCM state a window manager gave the window (NormalState,
+    // IconicState), or nothing while it gives none.
+    std::optional<long> wmState(Window window) {
+        const Atom wmStateAtom = XInternAtom(display_, "WM_STATE", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::optional<long> state;
+        if (XGetWindowProperty(display_, window, wmStateAtom, 0, 2, False, wmStateAtom, &type,
+                               &format, &count, &after, &data) == Success &&
+            data && format == 32 && count >= 1) {
+            state = reinterpret_cast<long*>(data)[0];
+        }
+        if (data) {
+            XFree(data);
+        }
+        return state;
+    }
+
+    // A top-level window of a client, by the class name in its WM_CLASS.
+    Window findClass(const std::string& className) {
+        XSync(display_, False);
+        return firstBelow(DefaultRootWindow(display_), [&](Window window) {
+            XClassHint hint{};
+            if (!XGetClassHint(display_, window, &hint)) {
+                return false;
+            }
+            const bool match = hint.res_class && className == hint.res_class;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+            return match;
+        });
+    }
+
+    // A viewable window below `host` that another client embedded there
+    // (XEmbed, as a tray host docks an icon): it carries _XEMBED_INFO.
+    Window findEmbedded(Window host) {
+        XSync(display_, False);
+        const Atom xembed = XInternAtom(display_, "_XEMBED_INFO", False);
+        return firstBelow(host, [&](Window window) {
+            int count = 0;
+            Atom* properties = XListProperties(display_, window, &count);
+            const bool embedded = properties && std::find(properties, properties + count, xembed) !=
+                                                    properties + count;
+            if (properties) {
+                XFree(properties);
+            }
+            XWindowAttributes attributes;
+            return embedded && XGetWindowAttributes(display_, window, &attributes) &&
+                   attributes.map_state == IsViewable;
+        });
+    }
+
+    // A shown popup of a client (a menu): a viewable override-redirect
+    // top-level window with the client's class name.
+    std::optional<Found> findPopup(const std::string& className) {
+        XSync(display_, False);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+            return std::nullopt;
+        }
+        std::optional<Found> found;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes;
+            XClassHint hint{};
+            if (!XGetWindowAttributes(display_, children[i], &attributes) ||
+                !attributes.override_redirect || attributes.map_state != IsViewable ||
+                !XGetClassHint(display_, children[i], &hint)) {
+                continue;
+            }
+            if (hint.res_class && className == hint.res_class) {
+                found = Found{children[i], attributes.width, attributes.height, true};
+            }
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        if (children) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    Display* display() { return display_; }
+
   private:
+    template <typename Match>
+    Window firstBelow(Window window, const Match& match) {
+        if (match(window)) {
+            return window;
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, window, &root, &parent, &children, &count)) {
+            return 0;
+        }
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            found = firstBelow(children[i], match);
+        }
+        if (children) {
+            XFree(children);
+        }
+        return found;
+    }
+
     std::optional<Found> findBelow(Window window, const std::string& title) {
         char* name = nullptr;
         if (XFetchName(display_, window, &name) && name) {
@@ -225,6 +338,8 @@ constexpr std::size_t kStatusLine = 1;
 constexpr std::size_t kApply = 3;
 constexpr std::size_t kAdvancedTab = 10;
 constexpr std::size_t kLightingTab = 11;
+constexpr std::size_t kMinimise = 12;
+constexpr std::size_t kCloseToTray = 13;
 // The mark of DPI value 4 (2400) on the slider of level 0.
 constexpr std::size_t kLevel0Value4 = 64;
 
@@ -654,6 +769,230 @@ TEST_F(WindowEndToEndTest, TheConfigurationIsSentAgainOnlyAfterSleep) {
     prepareForSleep(false);
     EXPECT_TRUE(mouse->waitForLine(kFireTimeReport)) << "each return sends it again";
     bus.signal(SIGTERM);
+}
+
+// Polls `condition` until it holds or the timeout passes (generous: a
+// sanitized build under load is slow to map, dock and paint).
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds timeout = 20s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// A desktop on the test's X server: openbox as window manager and, when
+// asked, trayer as the tray host. Ready once each owns its selection.
+class Desktop {
+  public:
+    static constexpr const char* kWindowManager = "/usr/bin/openbox";
+    static constexpr const char* kTrayHost = "/usr/bin/trayer";
+
+    static bool installed() {
+        return ::access(kWindowManager, X_OK) == 0 && ::access(kTrayHost, X_OK) == 0;
+    }
+
+    Desktop(Screen& screen, const std::string& display, const fs::path& home, bool withTray)
+        : windowManager_(start({kWindowManager, "--sm-disable"}, display, home)) {
+        ready_ = eventually([&] { return screen.selectionOwner("WM_S0") != 0; });
+        if (ready_ && withTray) {
+            trayHost_ = start({kTrayHost, "--edge", "bottom", "--align", "right", "--height", "32",
+                               "--widthtype", "request"},
+                              display, home);
+            ready_ = eventually([&] { return screen.selectionOwner("_NET_SYSTEM_TRAY_S0") != 0; });
+        }
+    }
+
+    bool ready() const { return ready_; }
+
+  private:
+    static std::unique_ptr<ChildProcess> start(std::vector<std::string> args,
+                                               const std::string& display, const fs::path& home) {
+        fs::create_directories(home);
+        const std::string homePath = pathToUtf8(home);
+        return std::make_unique<ChildProcess>(std::move(args), [display, homePath] {
+            ::setenv("DISPLAY", display.c_str(), 1);
+            // Nothing of the user's own desktop set-up, and nothing written there.
+            ::setenv("HOME", homePath.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (homePath + "/.config").c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", (homePath + "/.cache").c_str(), 1);
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        });
+    }
+
+    std::unique_ptr<ChildProcess> windowManager_;
+    std::unique_ptr<ChildProcess> trayHost_;
+    bool ready_ = false;
+};
+
+// The window under a real window manager, with or without a tray host.
+class WindowOnADesktopTest : public WindowEndToEndTest {
+  protected:
+    void SetUp() override {
+        WindowEndToEndTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        if (!Desktop::installed()) {
+            GTEST_SKIP() << "openbox or trayer is not installed (scripts/setup-debian.sh)";
+        }
+        ASSERT_TRUE(screen.open());
+        if (!screen.hasXTest()) {
+            GTEST_SKIP() << "the X server has no XTest";
+        }
+    }
+
+    // Starts the desktop; with a tray host when asked.
+    void startDesktop(bool withTray) {
+        desktop =
+            std::make_unique<Desktop>(screen, xvfb.display(), folder.path() / "home", withTray);
+        ASSERT_TRUE(desktop->ready()) << "openbox or trayer did not take its selection";
+    }
+
+    void clickEntry(Window window, std::size_t entry) {
+        const Point at = centreOf(layouts().mainLayout[entry]);
+        screen.click(window, at.x, at.y);
+    }
+
+    // The program's icon docked in the tray host's panel, or 0.
+    Window dockedIcon() {
+        const Window panel = screen.findClass("trayer");
+        return panel ? screen.findEmbedded(panel) : 0;
+    }
+
+    bool viewable(Window window) {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(screen.display(), window, &attributes) &&
+               attributes.map_state == IsViewable;
+    }
+
+    Screen screen{xvfb.display()};
+    std::unique_ptr<Desktop> desktop;
+};
+
+TEST_F(WindowOnADesktopTest, ClosedToTheTrayTheIconDocksAndItsMenuShowsTheWindowAgain) {
+    startDesktop(true);
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const Window window = shown->window.window;
+    EXPECT_EQ(dockedIcon(), 0u) << "an icon while the window is shown";
+
+    clickEntry(window, kCloseToTray);
+    ASSERT_TRUE(eventually([&] { return !viewable(window); })) << "the window is still shown";
+    EXPECT_NE(screen.wmState(window), std::optional<long>(IconicState))
+        << "minimised instead of hidden, though a tray host is there";
+    Window icon = 0;
+    ASSERT_TRUE(eventually([&] { return (icon = dockedIcon()) != 0; }))
+        << "no icon docked in the tray host";
+
+    // The icon's menu: a right click opens it, its first entry shows the window.
+    XWindowAttributes iconSize;
+    ASSERT_TRUE(XGetWindowAttributes(screen.display(), icon, &iconSize));
+    screen.click(icon, iconSize.width / 2, iconSize.height / 2, 3);
+    std::optional<Screen::Found> menu;
+    ASSERT_TRUE(eventually([&] { return (menu = screen.findPopup("tarvik-mouse")).has_value(); }))
+        << "no menu on a right click on the icon";
+    // Three entries: "Show Window", "Exit Driver", About.
+    screen.click(menu->window, menu->width / 2, menu->height / 6);
+
+    EXPECT_TRUE(eventually([&] { return viewable(window); })) << "the window did not come back";
+    EXPECT_TRUE(eventually([&] { return dockedIcon() == 0; }))
+        << "the icon stays docked though the window is shown";
+    EXPECT_FALSE(shown->program->wait(0ms)) << "the program ended";
+}
+
+// Minimising, and closing to the tray where no tray host holds the icon,
+// iconify the window; a second start of the program brings it back.
+TEST_F(WindowOnADesktopTest, MinimisedTheWindowIsIconicUntilASecondStart) {
+    struct Case {
+        std::size_t entry;
+        bool trayHost;
+    };
+    for (const Case& c : {Case{kMinimise, true}, Case{kCloseToTray, false}}) {
+        SCOPED_TRACE(c.entry);
+        // A fresh X server for each case: the desktop ends with it.
+        XvfbServer server{"1280x1024x24"};
+        ASSERT_FALSE(server.display().empty());
+        Screen own(server.display());
+        ASSERT_TRUE(own.open());
+        Desktop desk(own, server.display(), folder.path() / "home", c.trayHost);
+        ASSERT_TRUE(desk.ready());
+        auto window = std::make_unique<Program>(
+            std::vector<std::string>{TARVIK_MOUSE_PROGRAM, "--folder", pathToUtf8(folder.path()),
+                                     "--virtual-mouse", socket()},
+            server.display(), pathToUtf8(runtime()));
+        ASSERT_TRUE(mouse->waitForLine(kFireTimeReport)) << "the first send step";
+        const auto found = own.waitForViewable(kTitle);
+        ASSERT_TRUE(found && found->viewable);
+        const Point at = centreOf(layouts().mainLayout[c.entry]);
+        own.click(found->window, at.x, at.y);
+
+        EXPECT_TRUE(eventually([&] { return own.wmState(found->window) == IconicState; }))
+            << "the window is not iconic";
+        const auto hidden = own.waitForViewable(kTitle, false);
+        EXPECT_FALSE(hidden && hidden->viewable);
+
+        auto second = std::make_unique<Program>(
+            std::vector<std::string>{TARVIK_MOUSE_PROGRAM, "--folder", pathToUtf8(folder.path()),
+                                     "--virtual-mouse", socket()},
+            server.display(), pathToUtf8(runtime()));
+        EXPECT_EQ(second->wait(20s), 0);
+        EXPECT_TRUE(eventually([&] { return own.wmState(found->window) == NormalState; }))
+            << "the second start did not bring the window back";
+        const auto back = own.waitForViewable(kTitle);
+        EXPECT_TRUE(back && back->viewable);
+
+        window->signal(SIGTERM);
+        EXPECT_EQ(window->wait(20s), 0);
+        EXPECT_TRUE(mouse->waitForLine(kShutdownReport)) << "the close sequence";
+    }
+}
+
+// Without a window manager or tray host the window cannot go to the tray: it
+// asks to be minimised (ICCCM's WM_CHANGE_STATE to iconic) and stays mapped.
+TEST_F(WindowEndToEndTest, WithoutATrayHostClosingToTheTrayMinimisesInstead) {
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    if (!screen.hasXTest()) {
+        GTEST_SKIP() << "the X server has no XTest";
+    }
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const Window window = shown->window.window;
+    Display* display = screen.display();
+    // Qt sends the request to the root window for StructureNotify (and
+    // SubstructureRedirect, a window manager's); SubstructureNotify shows an
+    // unmap of the window.
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask | StructureNotifyMask);
+    XSync(display, False);
+
+    const Point at = centreOf(layouts().mainLayout[kCloseToTray]);
+    screen.click(window, at.x, at.y);
+
+    const Atom changeState = XInternAtom(display, "WM_CHANGE_STATE", False);
+    bool askedToIconify = false, unmapped = false;
+    const auto readEvents = [&] {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            askedToIconify |= event.type == ClientMessage && event.xclient.window == window &&
+                              event.xclient.message_type == changeState &&
+                              event.xclient.data.l[0] == IconicState;
+            unmapped |= event.type == UnmapNotify && event.xunmap.window == window;
+        }
+        return askedToIconify;
+    };
+    EXPECT_TRUE(eventually(readEvents)) << "the window did not ask to be minimised";
+    EXPECT_FALSE(unmapped) << "hidden with no tray icon to bring it back";
+    const auto still = screen.find(kTitle);
+    EXPECT_TRUE(still && still->viewable);
 }
 
 }  // namespace

@@ -33,21 +33,21 @@ class PopupTest : public WindowTest {
         pressOn(label(button));
         releaseOn(label(button));
     }
-    FakePopup* first() { return host.openPopupTitled("MainMenuDlg"); }
-    FakePopup* second() { return host.openPopupTitled("SubMenuDlg"); }
-    FakePopup* warningPopup() { return host.openPopupTitled("WarningDlg"); }
+    ManualPopup* first() { return host.openPopupTitled("MainMenuDlg"); }
+    ManualPopup* second() { return host.openPopupTitled("SubMenuDlg"); }
+    ManualPopup* warningPopup() { return host.openPopupTitled("WarningDlg"); }
 
     // Pointer events in a popup's window, at the middle of row r.
-    static void moveToRow(FakePopup* popup, std::int32_t row) {
+    static void moveToRow(ManualPopup* popup, std::int32_t row) {
         popup->content->pointerMoved(kMenuWidth / 2, (row - 1) * kRow + kRow / 2);
     }
-    static void clickRow(FakePopup* popup, std::int32_t row) {
+    static void clickRow(ManualPopup* popup, std::int32_t row) {
         moveToRow(popup, row);
         const std::int32_t y = (row - 1) * kRow + kRow / 2;
         popup->content->buttonPressed(kMenuWidth / 2, y);
         popup->content->buttonReleased(kMenuWidth / 2, y);
     }
-    static RecordingCanvas paintOf(FakePopup* popup, const TaggingDecoder& decoder) {
+    static RecordingCanvas paintOf(ManualPopup* popup, const TaggingDecoder& decoder) {
         RecordingCanvas canvas(decoder);
         popup->content->paint(canvas);
         return canvas;
@@ -92,7 +92,7 @@ TEST_F(PopupTest, AFunctionRowSetsTheCodeInMemoryAndClosesThePopup) {
 
 TEST_F(PopupTest, TheReleaseChoosesTheRowUnderItAndGroupRowsOrTheLastLineChooseNothing) {
     pressLabel(4);
-    FakePopup* menu = first();
+    ManualPopup* menu = first();
     menu->content->pointerMoved(10, 0);
     menu->content->buttonPressed(10, 0);          // pressed on row 1
     menu->content->buttonReleased(10, kRow + 1);  // released on row 2
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(PopupTables, Groups,
 TEST_F(PopupTest, TheSecondLevelFollowsTheRowAndNoMacrosOpenNone) {
     pressLabel(3);
     moveToRow(first(), 7);
-    FakePopup* shortcuts = second();
+    ManualPopup* shortcuts = second();
     ASSERT_NE(shortcuts, nullptr);
     moveToRow(first(), 8);
     EXPECT_FALSE(shortcuts->open);
@@ -184,9 +184,9 @@ TEST_F(PopupTest, PopupsStayOnTheScreen) {
 
 TEST_F(PopupTest, ThePressOnAnotherLabelClosesTheOpenPopupAndOpensItsOwn) {
     pressLabel(2);
-    FakePopup* two = first();
+    ManualPopup* two = first();
     moveToRow(two, 7);
-    FakePopup* group = second();
+    ManualPopup* group = second();
     pressLabel(4);
     EXPECT_FALSE(two->open);
     EXPECT_FALSE(group->open);
@@ -238,7 +238,7 @@ TEST_F(PopupTest, TheWarningAsksFirstAndOnlyOkOrEnterGoOn) {
     };
 
     pressLabel(1);
-    FakePopup* warning = warningPopup();
+    ManualPopup* warning = warningPopup();
     ASSERT_NE(warning, nullptr);
     EXPECT_TRUE(warning->request.modal);
     EXPECT_EQ(warning->request.place,

@@ -1,7 +1,7 @@
-// The main window without a display: a canvas that records what is drawn, a
-// host that records what it is asked and runs the window's timers on a manual
-// time, and the program's operations over a real configuration store in a
-// temporary folder holding the shipped skin's layouts.
+// The main window without a display: a canvas that records what is drawn, the
+// manual host and the recording program (ui/virtual) over a real
+// configuration store in a temporary folder holding the shipped skin's
+// layouts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,8 @@
 #include "ui/main_window/main_window.h"
 #include "ui/skin/skin_files.h"
 #include "ui/skin/skin_roles.h"
+#include "ui/virtual/manual_window_host.h"
+#include "ui/virtual/recording_program.h"
 
 namespace tarvik::testing {
 
@@ -149,164 +151,6 @@ class RecordingCanvas : public Canvas {
     const TaggingDecoder* decoder_;
 };
 
-// A popup the host was asked to open; `open` turns false when the behaviour
-// closes its window.
-struct FakePopup {
-    WindowContent* content;
-    PopupRequest request;
-    bool open = true;
-    int repaints = 0;
-};
-
-// Runs timers when the test moves the time on.
-class FakeHost : public WindowHost {
-  public:
-    class Window : public PopupWindow {
-      public:
-        explicit Window(std::shared_ptr<FakePopup> popup) : popup_(std::move(popup)) {}
-        ~Window() override { popup_->open = false; }
-        void repaint() override { ++popup_->repaints; }
-
-      private:
-        std::shared_ptr<FakePopup> popup_;
-    };
-
-    void repaint() override { ++repaints; }
-    void startDrag() override { calls.push_back("drag"); }
-    void minimise() override { calls.push_back("minimise"); }
-    bool hideToTray() override {
-        calls.push_back("tray");
-        return trayAvailable;
-    }
-    void showWindow() override { calls.push_back("show"); }
-    void showMessage(std::string_view text) override { messages.emplace_back(text); }
-    void closeWindow() override { calls.push_back("close"); }
-    void setTitle(std::string_view) override {}
-    std::pair<std::int32_t, std::int32_t> windowOrigin() const override { return origin; }
-    CanvasRect screenArea() const override { return screen; }
-    std::unique_ptr<PopupWindow> openPopup(WindowContent& content,
-                                           const PopupRequest& request) override {
-        popups.push_back(std::make_shared<FakePopup>(FakePopup{&content, request}));
-        return std::make_unique<Window>(popups.back());
-    }
-    void languageChanged(UiLanguage language) override { languages.push_back(language); }
-    // The popups still open, oldest first.
-    std::vector<FakePopup*> openPopups() const {
-        std::vector<FakePopup*> found;
-        for (const auto& popup : popups) {
-            if (popup->open) {
-                found.push_back(popup.get());
-            }
-        }
-        return found;
-    }
-    FakePopup* openPopupTitled(std::string_view title) const {
-        for (const auto& popup : popups) {
-            if (popup->open && popup->request.title == title) {
-                return popup.get();
-            }
-        }
-        return nullptr;
-    }
-    std::optional<fs::path> chooseFile(const FileDialogRequest& request) override {
-        fileRequests.push_back(request);
-        return chosenFile;
-    }
-    TimerId startTimer(std::chrono::milliseconds delay, std::function<void()> callback) override {
-        timers.push_back({++lastId, now + delay, std::move(callback)});
-        return lastId;
-    }
-    void cancelTimer(TimerId id) override {
-        std::erase_if(timers, [id](const Timer& timer) { return timer.id == id; });
-    }
-
-    // Moves the time on by `by`, running each timer that falls due on the way.
-    void advance(std::chrono::milliseconds by) {
-        const auto until = now + by;
-        for (;;) {
-            auto next =
-                std::min_element(timers.begin(), timers.end(),
-                                 [](const Timer& a, const Timer& b) { return a.due < b.due; });
-            if (next == timers.end() || next->due > until) {
-                break;
-            }
-            now = next->due;
-            auto callback = std::move(next->callback);
-            timers.erase(next);
-            callback();
-        }
-        now = until;
-    }
-    std::size_t pendingTimers() const { return timers.size(); }
-
-    int repaints = 0;
-    std::vector<std::string> calls;
-    std::vector<std::string> messages;
-    std::vector<FileDialogRequest> fileRequests;
-    std::optional<fs::path> chosenFile;
-    bool trayAvailable = true;
-    std::chrono::milliseconds now{0};
-    std::pair<std::int32_t, std::int32_t> origin{0, 0};
-    CanvasRect screen{0, 0, 1920, 1080};
-    std::vector<std::shared_ptr<FakePopup>> popups;
-    std::vector<UiLanguage> languages;
-
-  private:
-    struct Timer {
-        TimerId id;
-        std::chrono::milliseconds due;
-        std::function<void()> callback;
-    };
-    std::vector<Timer> timers;
-    TimerId lastId = 0;
-};
-
-// The operations record what they were asked; the state is real.
-class FakeProgram : public ProgramOperations {
-  public:
-    explicit FakeProgram(const fs::path& folder) : paths_{folder}, store_(paths_.settingsFile()) {}
-
-    OperationResult sendConfiguration() override { return record("send"); }
-    OperationResult selectConfiguration(int n, bool send) override {
-        return record("select " + std::to_string(n) + (send ? " send" : ""));
-    }
-    OperationResult revertToLastSent() override { return record("revert"); }
-    OperationResult factoryReset() override { return record("reset"); }
-    OperationResult importConfiguration(const fs::path& file, bool send) override {
-        return record("import " + file.filename().string() + (send ? " send" : ""));
-    }
-    OperationResult exportConfiguration(const fs::path& file) override {
-        return record("export " + file.filename().string());
-    }
-    OperationResult importMacros(const fs::path& file) override {
-        return record("macros " + file.filename().string());
-    }
-    OperationResult switchLanguage(UiLanguage language) override {
-        languageShown = language;
-        return record(language == UiLanguage::Chinese ? "language chinese" : "language english");
-    }
-    ConfigurationStore& store() override { return store_; }
-    MacroStore& macros() override { return macros_; }
-    const DriverState& driverState() const override { return driver; }
-    UiLanguage language() const override { return languageShown; }
-    const ProgramPaths& paths() const override { return paths_; }
-
-    std::vector<std::string> operations;
-    OperationResult nextResult;
-    DriverState driver;
-    UiLanguage languageShown = UiLanguage::English;
-
-  private:
-    OperationResult record(std::string operation) {
-        operations.push_back(std::move(operation));
-        return std::exchange(nextResult, OperationResult{});
-    }
-
-    ProgramPaths paths_;
-    ConfigurationStore store_;
-    MacroStore macros_;
-};
-
 // A program folder with the shipped skin's layout files and a placeholder for
 // every image the window uses (the decoder tags them by name).
 class WindowTest : public ::testing::Test {
@@ -400,9 +244,9 @@ class WindowTest : public ::testing::Test {
 
     TempFolder folder;
     TaggingDecoder decoder;
-    FakeHost host;
+    ManualWindowHost host;
     RecordingLauncher launcher;
-    FakeProgram program{folder.path()};
+    RecordingProgram program{folder.path()};
     std::unique_ptr<MainWindow> window_;
 };
 

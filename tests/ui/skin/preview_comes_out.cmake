@@ -1,0 +1,20 @@
+# Runs the skin builder's preview of the shipped skin: it must succeed and
+# write every picture, each a real image of the window (not an empty file).
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${BUILDER} --preview ${SOURCE} ${OUT} RESULT_VARIABLE result
+                ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "skin-builder --preview failed: ${errors}")
+endif()
+foreach(page main advanced colour popup warning)
+    foreach(language en cn)
+        set(picture ${OUT}/${page}_${language}.png)
+        if(NOT EXISTS ${picture})
+            message(FATAL_ERROR "no ${page}_${language}.png")
+        endif()
+        file(SIZE ${picture} size)
+        if(size LESS 10000)
+            message(FATAL_ERROR "${page}_${language}.png is only ${size} bytes")
+        endif()
+    endforeach()
+endforeach()
