@@ -30,8 +30,9 @@ class KeyboardCapture {
     // Takes every key of the desktop away from other programs and hands each
     // to `deliver`, on a thread of the capture's own, until stop(). The time
     // of each key is taken on that thread as the key arrives, so the delays
-    // between keys do not depend on how busy the caller's thread is. False
-    // (problem() says why) when it cannot, and when it already runs.
+    // between keys do not depend on how busy the caller's thread is; the
+    // keyboard waits while `deliver` runs, so it should only hand the key on.
+    // False (problem() says why) when it cannot, and when it already runs.
     virtual bool start(std::function<void(const CapturedKey&)> deliver) = 0;
 
     // After it returns, `deliver` is not called again and nothing stays
