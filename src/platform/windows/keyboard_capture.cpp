@@ -47,7 +47,10 @@ class HookKeyboardCapture final : public KeyboardCapture {
         deliver_ = std::move(deliver);
         std::promise<DWORD> installed;  // the hook's error, 0 when it is in place
         std::future<DWORD> result = installed.get_future();
-        thread_ = std::thread([this, &installed] { run(installed); });
+        // The thread owns the promise: it may still be inside set_value when
+        // this thread wakes from get().
+        thread_ =
+            std::thread([this, installed = std::move(installed)]() mutable { run(installed); });
         const DWORD error = result.get();
         if (error != 0) {
             thread_.join();
@@ -99,7 +102,8 @@ class HookKeyboardCapture final : public KeyboardCapture {
         PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
         HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, hookProcedure, GetModuleHandleW(nullptr), 0);
         if (hook == nullptr) {
-            installed.set_value(GetLastError() != 0 ? GetLastError() : ERROR_INVALID_FUNCTION);
+            const DWORD error = GetLastError();
+            installed.set_value(error != 0 ? error : ERROR_INVALID_FUNCTION);
             return;
         }
         installed.set_value(0);
