@@ -10,6 +10,7 @@
 #include "platform/desktop_settings.h"
 #include "platform/hid_backend.h"
 #include "platform/input_synth.h"
+#include "platform/keyboard_capture.h"
 #include "platform/launcher.h"
 #include "platform/owner_channel.h"
 
@@ -20,6 +21,8 @@ std::unique_ptr<HidBackend> makeSystemHidBackend();
 // says why) when it cannot be reached.
 std::unique_ptr<HidBackend> connectVirtualMouse(const std::string& address, std::string& error);
 std::unique_ptr<InputSynth> makeSystemInputSynth();
+// The recorder's keyboard capture; `clock` times the keys and must outlive it.
+std::unique_ptr<KeyboardCapture> makeSystemKeyboardCapture(const Clock& clock);
 std::unique_ptr<DesktopSettings> makeSystemDesktopSettings();
 std::unique_ptr<Launcher> makeSystemLauncher();
 std::unique_ptr<Clock> makeSteadyClock();

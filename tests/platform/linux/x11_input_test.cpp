@@ -18,6 +18,7 @@
 #include "platform/linux/desktop_settings_backends.h"
 #include "platform/linux/input_synth_backends.h"
 #include "platform/system.h"
+#include "tests/support/environment_override.h"
 #include "tests/support/xvfb_server.h"
 
 namespace tarvik {
@@ -29,37 +30,6 @@ struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
 using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
-
-// Sets or clears environment variables for one scope.
-class EnvironmentOverride {
-  public:
-    void set(const char* name, const char* value) {
-        const char* before = std::getenv(name);
-        saved_.push_back({name, before != nullptr, before != nullptr ? before : ""});
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~EnvironmentOverride() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->existed) {
-                setenv(it->name.c_str(), it->value.c_str(), 1);
-            } else {
-                unsetenv(it->name.c_str());
-            }
-        }
-    }
-
-  private:
-    struct Saved {
-        std::string name;
-        bool existed;
-        std::string value;
-    };
-    std::vector<Saved> saved_;
-};
 
 // An X server and a connection of the test's own to look at it with.
 class X11Test : public testing::Test {
