@@ -23,6 +23,7 @@
 #include "storage/settings_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/x_input.h"
 #include "tests/support/xvfb_server.h"
 
 // X11 last: its macros (None, Bool, Status) would clash with the headers above.
@@ -82,120 +83,6 @@ class Program : public ChildProcess {
     std::vector<std::string> seen;
 };
 
-// The keys the X server delivers: a window of its own holds the input focus
-// and collects every key press and release, which synthesised keys reach as
-// typed ones do.
-class KeyWindow {
-  public:
-    explicit KeyWindow(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
-        if (!display_) {
-            return;
-        }
-        window_ =
-            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
-        XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
-        XMapWindow(display_, window_);
-        for (XEvent event; XNextEvent(display_, &event) == 0 && event.type != MapNotify;) {
-        }
-        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-        XSync(display_, False);
-        ready_ = true;
-    }
-    ~KeyWindow() {
-        if (display_) {
-            XCloseDisplay(display_);
-        }
-    }
-    KeyWindow(const KeyWindow&) = delete;
-    KeyWindow& operator=(const KeyWindow&) = delete;
-
-    bool ready() const { return ready_; }
-
-    // "Control_L down", "c up", in the order they came.
-    const std::vector<std::string>& keys() {
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == KeyPress || event.type == KeyRelease) {
-                const KeySym keysym =
-                    XkbKeycodeToKeysym(display_, static_cast<KeyCode>(event.xkey.keycode), 0, 0);
-                const char* name = XKeysymToString(keysym);
-                keys_.push_back(std::string(name ? name : "?") +
-                                (event.type == KeyPress ? " down" : " up"));
-            }
-        }
-        return keys_;
-    }
-    bool waitForKeys(std::size_t count, std::chrono::milliseconds timeout = 5s) {
-        const Deadline deadline = std::chrono::steady_clock::now() + timeout;
-        while (keys().size() < count) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            ::usleep(500);
-        }
-        return true;
-    }
-
-  private:
-    Display* display_;
-    Window window_ = 0;
-    bool ready_ = false;
-    std::vector<std::string> keys_;
-};
-
-// What the X server holds down: keys by name, pointer buttons by number.
-class XInputState {
-  public:
-    explicit XInputState(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
-    ~XInputState() {
-        if (display_) {
-            XCloseDisplay(display_);
-        }
-    }
-    XInputState(const XInputState&) = delete;
-    XInputState& operator=(const XInputState&) = delete;
-
-    // "Shift_L", "Button1", ... for everything down now.
-    std::vector<std::string> held() {
-        std::vector<std::string> names;
-        char keys[32];
-        XQueryKeymap(display_, keys);
-        for (int code = 8; code < 256; ++code) {
-            if (keys[code / 8] & (1 << (code % 8))) {
-                const KeySym keysym =
-                    XkbKeycodeToKeysym(display_, static_cast<KeyCode>(code), 0, 0);
-                const char* name = XKeysymToString(keysym);
-                names.push_back(name ? name : "keycode " + std::to_string(code));
-            }
-        }
-        Window root, child;
-        int rootX, rootY, x, y;
-        unsigned int mask = 0;
-        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &x, &y,
-                      &mask);
-        const unsigned int buttons[] = {Button1Mask, Button2Mask, Button3Mask};
-        for (int b = 0; b < 3; ++b) {
-            if (mask & buttons[b]) {
-                names.push_back("Button" + std::to_string(b + 1));
-            }
-        }
-        return names;
-    }
-    bool waitUntilHeld(const std::vector<std::string>& expected, std::chrono::milliseconds timeout) {
-        const Deadline deadline = std::chrono::steady_clock::now() + timeout;
-        while (held() != expected) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            ::usleep(2000);
-        }
-        return true;
-    }
-
-  private:
-    Display* display_;
-};
 
 // Shift down, then the left button down, each held across the delay after
 // it: a macro that, stopped anywhere, leaves both pressed unless the driver
