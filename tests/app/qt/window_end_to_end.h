@@ -74,7 +74,12 @@ class Program : public ChildProcess {
 // The top-level windows of the X server, looked up by their title.
 class Screen {
   public:
-    explicit Screen(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+    explicit Screen(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+        // Windows come and go while the tree is walked (a popup closing
+        // between XQueryTree and a look at it): such a look finds nothing
+        // rather than ending the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~Screen() {
         if (display_) {
             XCloseDisplay(display_);
