@@ -115,7 +115,8 @@ class ProgramWindow {
             return false;
         }
         addAboutItem(window_);
-        host_.emplace(window_, TrayIconSettings{kTrayIconId, kTrayMessage, smallIcon_, L""});
+        host_.emplace(window_, TrayIconSettings{kTrayIconId, kTrayMessage, smallIcon_, L""},
+                      fonts_);
         mainWindow_.emplace(MainWindow::Services{shell_, decoder_, *host_, launcher_, {}});
         events_.attach(window_);
         return true;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/win32/popup_window.h"
 #include "core/text.h"
 
 namespace tarvik {
@@ -31,9 +32,10 @@ std::wstring programName() {
 
 }  // namespace
 
-Win32WindowHost::Win32WindowHost(HWND window, TrayIconSettings tray)
+Win32WindowHost::Win32WindowHost(HWND window, TrayIconSettings tray, const GdiFonts& fonts)
     : window_(window),
       tray_(std::move(tray)),
+      fonts_(fonts),
       taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {}
 
 Win32WindowHost::~Win32WindowHost() {
@@ -140,8 +142,42 @@ void Win32WindowHost::closeWindow() {
     DestroyWindow(window_);
 }
 
+void Win32WindowHost::updateTrayTip() {
+    if (!trayIconShown_) {
+        return;  // the tip goes with the icon when it is shown
+    }
+    NOTIFYICONDATAW data = trayData();
+    data.uFlags = NIF_TIP;
+    Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
 void Win32WindowHost::setTitle(std::string_view title) {
-    SetWindowTextW(window_, widen(title).c_str());
+    tray_.tip = widen(title);
+    SetWindowTextW(window_, tray_.tip.c_str());
+    updateTrayTip();
+}
+
+void Win32WindowHost::languageChanged(UiLanguage) {
+    // The tip is the title, which the new language has set by now. The tray
+    // menu takes its words from the program's language each time it opens.
+    updateTrayTip();
+}
+
+CanvasRect Win32WindowHost::screenArea() const {
+    RECT area{};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        area = monitor.rcWork;
+    } else if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
+        area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    }
+    return {area.left, area.top, area.right - area.left, area.bottom - area.top};
+}
+
+std::unique_ptr<PopupWindow> Win32WindowHost::openPopup(WindowContent& content,
+                                                        const PopupRequest& request) {
+    return Win32PopupWindow::open(window_, fonts_, content, request);
 }
 
 std::pair<std::int32_t, std::int32_t> Win32WindowHost::windowOrigin() const {

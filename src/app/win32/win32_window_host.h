@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "app/win32/gdi_canvas.h"
 #include "ui/window_host.h"
 
 namespace tarvik {
@@ -24,7 +25,8 @@ class Win32WindowHost final : public WindowHost {
     // lower ones.
     static constexpr UINT_PTR kFirstTimerId = 0x10000;
 
-    Win32WindowHost(HWND window, TrayIconSettings tray);
+    // `fonts` paint the popups; they outlive the host.
+    Win32WindowHost(HWND window, TrayIconSettings tray, const GdiFonts& fonts);
     // Removes the tray icon and stops the timers still running.
     ~Win32WindowHost() override;
     Win32WindowHost(const Win32WindowHost&) = delete;
@@ -46,8 +48,13 @@ class Win32WindowHost final : public WindowHost {
     void showWindow() override;
     void showMessage(std::string_view text) override;
     void closeWindow() override;
+    // The tray icon's tip is the window's title.
     void setTitle(std::string_view title) override;
     std::pair<std::int32_t, std::int32_t> windowOrigin() const override;
+    CanvasRect screenArea() const override;
+    std::unique_ptr<PopupWindow> openPopup(WindowContent& content,
+                                           const PopupRequest& request) override;
+    void languageChanged(UiLanguage language) override;
     std::optional<std::filesystem::path> chooseFile(const FileDialogRequest& request) override;
     TimerId startTimer(std::chrono::milliseconds delay, std::function<void()> callback) override;
     void cancelTimer(TimerId id) override;
@@ -55,9 +62,11 @@ class Win32WindowHost final : public WindowHost {
   private:
     bool addTrayIcon();
     NOTIFYICONDATAW trayData() const;
+    void updateTrayTip();
 
     HWND window_;
     TrayIconSettings tray_;
+    const GdiFonts& fonts_;
     UINT taskbarCreated_ = 0;
     bool trayIconShown_ = false;
     UINT_PTR nextTimerId_ = kFirstTimerId;

@@ -16,6 +16,15 @@ status 0 and no key held on the X server; a second run ends with status 1 at
 once when the mouse is unplugged. Exit 77 (skipped) without Xvfb, Wine or
 xdotool.
 
+The function popups: a press on button 2's label opens the first level under
+it, the pointer on its last row opens the second level beside it, and its
+first item (Copy) reaches the mouse on Apply. The warning: button 1, the only
+one with the left click, asks first; Cancel closes it, opens nothing and
+keeps the left click. The language switch to Chinese retitles the window, and
+the next start keeps the language. With SCREENSHOT.png, the open popups and
+the warning are saved beside it, in each language, as windows-popups_LANG.png
+and windows-warning_LANG.png.
+
 Points come from the layout files of the language the copied config.ini
 chooses, relative to the window's position that xwininfo reports. Uses only
 python3's standard library, X11's libX11 through ctypes, xwininfo and xdotool.
@@ -28,8 +37,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import struct
 import threading
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
@@ -42,8 +53,18 @@ SHUTDOWN_REPORT = "^feature 07 20 00 00 00 00 00 00 00$"
 # Level 0 at DPI value 4: (4 + 8) x 16 with the LED nibble 0.
 LEVEL0_VALUE4_REPORT = "^feature 07 09 00 C0 00 00 00 00 00$"
 
+# Button functions as Apply sends them: button 2 on Copy (31, key number 2)
+# and button 1 on the left click (1, key number 1).
+BUTTON2_COPY_REPORT = "^feature 07 10 02 1F 00 00 00 00 00$"
+BUTTON1_LEFT_CLICK_REPORT = "^feature 07 10 01 01 00 00 00 00 00$"
+
 # Entries of the main layout, by what the program makes of them.
-STATUS_LINE, APPLY, ADVANCED_TAB, LIGHTING_TAB = 1, 3, 10, 11
+STATUS_LINE, APPLY, MAIN_TAB, ADVANCED_TAB, LIGHTING_TAB = 1, 3, 9, 10, 11
+CHINESE = 17
+BUTTON1_LABEL, BUTTON2_LABEL = 25, 26
+# The row of the first-level popup that opens the shortcuts, and the second
+# level's first item there (Copy); the cancel button of the warning.
+SHORTCUTS_ROW, COPY_ITEM, WARNING_CANCEL = 10, 1, 1
 LEVEL0_VALUE4 = 64  # the mark of DPI value 4 (2400) on the slider of level 0
 
 
@@ -123,8 +144,14 @@ class Screen:
 
 
 def find_window(title):
-    """(x, y, width, height) of the viewable window with the title, or None."""
-    result = subprocess.run(["xwininfo", "-name", title], capture_output=True, text=True)
+    """(x, y, width, height) of the viewable window with the title, or None.
+    The title is matched whole, as _NET_WM_NAME (UTF-8) or WM_NAME has it."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                            "^" + re.escape(title) + "$"], capture_output=True, text=True)
+    ids = found.stdout.split()
+    if found.returncode != 0 or not ids:
+        return None
+    result = subprocess.run(["xwininfo", "-id", ids[0]], capture_output=True, text=True)
     if result.returncode != 0 or "IsViewable" not in result.stdout:
         return None
     fields = {}
@@ -137,10 +164,33 @@ def find_window(title):
             fields["Height"])
 
 
-def click(x, y):
+def move(x, y):
     subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
     time.sleep(0.1)
+
+
+def click(x, y):
+    move(x, y)
     subprocess.run(["xdotool", "click", "1"], check=True)
+
+
+def write_png(path, width, height, pixels):
+    """Saves rows of (r, g, b) as an RGB PNG."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for r, g, b in pixels[y * width:(y + 1) * width]:
+            rows += bytes((r, g, b))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        out.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
+        out.write(chunk(b"IEND", b""))
 
 
 # --- The skin: layouts and images ------------------------------------------
@@ -192,6 +242,26 @@ def read_ppm(path):
 
 def close(a, b, tolerance):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def image_size(decoder, image, work):
+    out = os.path.join(work, "size.ppm")
+    subprocess.run([decoder, image, out], check=True)
+    with open(out, "rb") as file:
+        found = re.match(rb"P6\s+(\d+)\s+(\d+)", file.read(64))
+    check(found, image + " did not decode")
+    return int(found.group(1)), int(found.group(2))
+
+
+class Layouts:
+    """The entries of the main and the warning layout of one language."""
+
+    def __init__(self, skins, language):
+        suffix = "_en" if language == "en" else ""
+        folder = os.path.join(skins, "INI_EN" if language == "en" else "INI_CN")
+        self.main = entries(read_ini(os.path.join(folder, f"skin_main{suffix}.ini"))["BUTTONPOS"])
+        self.warning = entries(
+            read_ini(os.path.join(folder, f"LBWarning{suffix}.ini"))["BUTTONPOS"])
 
 
 class Skin:
@@ -362,6 +432,7 @@ class Run:
         check(self.mouse.wait_for("^feature 07"), "tarvikctl.exe sent no feature report")
 
         left, top, width, height = self.start_program()
+        self.window_size = (width, height)
         check((width, height) == (skin.width, skin.height),
               f"the window is {width} x {height}, its skin {skin.width} x {skin.height}")
         if self.screenshot:
@@ -429,6 +500,36 @@ class Run:
         check(wait_until(lambda: lighting_shown() > 0.98, timeout=10),
               f"the lighting page ({lighting_shown():.2f} of its pixels)")
 
+        # The function popups, the warning and the language switch.
+        click(*at(MAIN_TAB))
+        check(wait_until(lambda: main_shown() > 0.98, timeout=10), "the main page again")
+        decoder = os.path.join(self.linux, "bin", "image-to-ppm")
+        skins = os.path.join(self.app, "skins")
+        self.menu_size = image_size(decoder, os.path.join(skins, "menu_mask.jpg"), self.work)
+        self.sub_size = image_size(decoder, os.path.join(skins, "advanced menu_mask.jpg"),
+                                   self.work)
+        self.choose_copy_for_button2(left, top, Layouts(skins, language), language)
+        self.mouse.forget()
+        click(*at(APPLY))
+        check(self.mouse.wait_for(BUTTON2_COPY_REPORT), "Apply did not send Copy for button 2")
+        self.cancel_warning(left, top, Layouts(skins, language), language)
+        self.mouse.forget()
+        click(*at(APPLY))
+        check(self.mouse.wait_for(BUTTON1_LEFT_CLICK_REPORT),
+              "button 1 lost the left click after the cancelled warning")
+
+        # Chinese, on the release over its entry: the title follows, and the
+        # popups and the warning speak it.
+        if language != "cn":
+            click(*at(CHINESE))
+            self.title = TITLES["cn"]
+            check(wait_until(lambda: find_window(self.title), timeout=10),
+                  f"no window titled {self.title} after the switch")
+            check(not find_window(TITLES[language]), "the old title stayed")
+            chinese = Layouts(skins, "cn")
+            self.choose_copy_for_button2(left, top, chinese, "cn")
+            self.cancel_warning(left, top, chinese, "cn")
+
         # A second start shows the first one's window and ends with 0.
         second = self.wine(os.path.join(shipped, "tarvik-mouse.exe"), "--folder",
                            "Z:" + self.app, "--virtual-mouse", self.address,
@@ -463,6 +564,62 @@ class Run:
         check(not os.path.exists(socket + ".tcp"), "the entrance file was left behind")
         print("PASS")
         return 0
+
+    def popup_shot(self, name, places):
+        """Saves the screen around the given places (x, y, width, height)."""
+        if not self.screenshot:
+            return
+        time.sleep(0.3)
+        left = max(0, min(x for x, y, width, height in places))
+        top = max(0, min(y for x, y, width, height in places))
+        right = max(x + width for x, y, width, height in places)
+        bottom = max(y + height for x, y, width, height in places)
+        pixels = self.screen.grab(left, top, right - left, bottom - top)
+        write_png(os.path.join(os.path.dirname(os.path.abspath(self.screenshot)), name),
+                  right - left, bottom - top, pixels)
+
+    def choose_copy_for_button2(self, left, top, layouts, language):
+        """Button 2's label opens the first level under it; its last row
+        opens the second level to its right; Copy closes both."""
+        lx, ly, lw, lh = layouts.main[BUTTON2_LABEL]
+        click(left + lx + lw // 2, top + ly + lh // 2)
+        first = wait_until(lambda: find_window("MainMenuDlg"), timeout=10)
+        check(first, "no function popup after a press on button 2's label")
+        row_height = self.menu_size[1] // 10
+        check(first == (left + lx, top + ly + lh, self.menu_size[0], row_height * 10 + 1),
+              f"the function popup is at {first}, not under the label")
+        move(first[0] + first[2] // 2, first[1] + (SHORTCUTS_ROW - 1) * row_height +
+             row_height // 2)
+        second = wait_until(lambda: find_window("SubMenuDlg"), timeout=10)
+        check(second, "no second level on the shortcuts row")
+        check(second[:2] == (first[0] + first[2], first[1]),
+              f"the second level is at {second[:2]}, not right of the first at its top")
+        self.popup_shot(f"windows-popups_{language}.png",
+                        [(left, top, self.window_size[0], self.window_size[1]), first, second])
+        sub_row = self.sub_size[1] // 12
+        click(second[0] + self.sub_size[0] // 2, second[1] + (COPY_ITEM - 1) * sub_row +
+              sub_row // 2)
+        check(wait_until(lambda: not find_window("SubMenuDlg") and not find_window("MainMenuDlg"),
+                         timeout=10), "the popups stayed after the choice")
+
+    def cancel_warning(self, left, top, layouts, language):
+        """Button 1 is the only one with the left click: its label asks
+        first, and Cancel leaves everything as it was."""
+        lx, ly, lw, lh = layouts.main[BUTTON1_LABEL]
+        click(left + lx + lw // 2, top + ly + lh // 2)
+        warning = wait_until(lambda: find_window("WarningDlg"), timeout=10)
+        check(warning, "no warning for the last button with the left click")
+        check(warning[:2] == (left + lx, top + ly + lh),
+              f"the warning is at {warning[:2]}, not under the label")
+        check(not find_window("MainMenuDlg"), "the function popup opened before the answer")
+        self.popup_shot(f"windows-warning_{language}.png",
+                        [(left, top, self.window_size[0], self.window_size[1]), warning])
+        cx, cy = centre(layouts.warning[WARNING_CANCEL])
+        click(warning[0] + cx, warning[1] + cy)
+        check(wait_until(lambda: not find_window("WarningDlg"), timeout=10),
+              "the warning stayed after Cancel")
+        time.sleep(1)
+        check(not find_window("MainMenuDlg"), "a function popup opened after Cancel")
 
     def stop(self):
         for process in (self.program,):
