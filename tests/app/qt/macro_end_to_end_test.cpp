@@ -231,6 +231,7 @@ TEST_F(MacroEndToEndTest, ScreenshotsOfTheMacroEditor) {
     for (const auto& [language, file] : {std::pair{main_entry::kEnglish, "linux-macros_en.png"},
                                          std::pair{main_entry::kChinese, "linux-macros_cn.png"}}) {
         clickMain(window, language);
+        std::this_thread::sleep_for(300ms);
         clickMain(window, main_entry::kAdvancedTab);
         std::this_thread::sleep_for(300ms);
         const ControlRect& list = layouts().advancedControlRects.eventListRect;
@@ -251,6 +252,7 @@ TEST_F(MacroEndToEndTest, ScreenshotsOfTheMacroEditor) {
         ASSERT_TRUE(image.convertToFormat(QImage::Format_RGB888)
                         .save(QString::fromStdString(std::string(target) + "/" + file), "PNG"));
         tap(XK_Escape);
+        ASSERT_TRUE(eventually([&] { return !screen.findPopup("tarvik-mouse"); }));
         clickMain(window, main_entry::kMainTab);
     }
 }
