@@ -106,6 +106,8 @@ constexpr auto kTexts = std::to_array<Entry>({
      "语言已切换，但无法写入 %1：下次启动仍使用原来的语言。"},
     {UserText::RecordingRuns, "a macro is being recorded: stop the recording first",
      "正在录制宏：请先停止录制"},
+    {UserText::RecordingOwnWindowOnly, "Recording keys typed into this window only",
+     "仅录制在本窗口中输入的按键"},
 });
 
 constexpr bool tableFollowsEnum() {

@@ -85,6 +85,9 @@ enum class UserText {
     LanguageNotSwitched,  // %1: the layout file that is missing or unreadable
     LanguageNotKept,      // %1: the settings file
     RecordingRuns,        // the macros cannot be replaced meanwhile
+    // The status line while a recording takes only the keys typed into the
+    // program's own window (no desktop-wide capture here).
+    RecordingOwnWindowOnly,
 };
 
 // The text in `language`, with %1, %2, ... replaced by `args`.

@@ -26,18 +26,23 @@
 #include <vector>
 
 #include "app/qt/about_box.h"
+#include "app/qt/macro_editor_view.h"
 #include "app/qt/qt_window_host.h"
 #include "app/qt/skin_window.h"
 #include "app/qt/sleep_watch.h"
 #include "app/qt/tray_icon.h"
+#include "app/qt/window_input_filter.h"
 #include "app/window_start/window_start.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
 #include "platform/owner_channel.h"
 #include "platform/system.h"
+#include "recorder/macro_recorder.h"
+#include "recorder/own_window_fallback.h"
 #include "shell/app_shell.h"
 #include "shell/shell_commands.h"
 #include "storage/profile_file.h"
+#include "ui/macro_editor/macro_editor.h"
 #include "ui/main_window/main_window.h"
 
 namespace tarvik {
@@ -201,6 +206,42 @@ int run(int argc, char** argv) {
     MainWindow mainWindow({shell, *decoder, host, *launcher, std::string()});
     window.setContent(&mainWindow);
 
+    // The macro editor and the recorder go before the window's widgets and
+    // the shell: the recorder's capture stops as it goes, so no key stays
+    // grabbed at any end. Keys captured on the capture's thread are carried
+    // over to the window's thread.
+    const std::unique_ptr<KeyboardCapture> desktopCapture = makeSystemKeyboardCapture(*clock);
+    OwnWindowFallbackCapture capture(*desktopCapture, *clock, [&mainWindow](bool ownWindow) {
+        mainWindow.setOwnWindowRecording(ownWindow);
+    });
+    MacroRecorder recorder(shell.macros(), capture, [&window](std::function<void()> task) {
+        QMetaObject::invokeMethod(&window, std::move(task), Qt::QueuedConnection);
+    });
+    QtMacroEditorView editorView(window);
+    MacroEditor editor(
+        {shell, host, editorView, recorder, [&mainWindow](std::int32_t down, std::int32_t up) {
+             mainWindow.setRecorderCounts(down, up);
+         }});
+    editorView.setEditor(&editor);
+    mainWindow.setMacroControls(&editor);
+    const WindowInputFilter inputFilter(
+        window,
+        {
+            .ownWindowRecording = [&capture] { return capture.ownWindowActive(); },
+            .ownWindowKey = [&capture](std::uint8_t key,
+                                       bool down) { capture.ownWindowKey(key, down); },
+            .rightButtonReleased = [&editorView](QPoint at) { editorView.rightButtonReleased(at); },
+        });
+    // Undone first at the end: the window no longer reaches the editor.
+    struct Detach {
+        MainWindow& mainWindow;
+        QtMacroEditorView& view;
+        ~Detach() {
+            mainWindow.setMacroControls(nullptr);
+            view.setEditor(nullptr);
+        }
+    } const detach{mainWindow, editorView};
+
     std::unique_ptr<OwnerServer> server;
     int exitStatus = 0;
     bool ended = false;
@@ -211,6 +252,8 @@ int run(int argc, char** argv) {
             return;
         }
         ended = true;
+        // A recording ends first: the keyboard is given back before anything else.
+        editor.endRecording();
         events.detach();
         server.reset();
         tray.hideIcon();

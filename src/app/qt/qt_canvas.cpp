@@ -41,12 +41,20 @@ const TextFontFamilies& systemTextFontFamilies() {
     return families;
 }
 
+QFont textFontOf(TextFont which, const TextFontFamilies& families) {
+    if (which == TextFont::Chinese) {
+        return textFont(families.chinese, 12, QFont::SansSerif);
+    }
+    QFont english = textFont(families.english, 15, QFont::Monospace);
+    english.setFixedPitch(true);
+    return english;
+}
+
 QtCanvas::QtCanvas(QImage& target, const TextFontFamilies& families)
     : target_(target),
       painter_(&target),
-      english_(textFont(families.english, 15, QFont::Monospace)),
-      chinese_(textFont(families.chinese, 12, QFont::SansSerif)) {
-    english_.setFixedPitch(true);
+      english_(textFontOf(TextFont::English, families)),
+      chinese_(textFontOf(TextFont::Chinese, families)) {
     painter_.setFont(english_);
 }
 

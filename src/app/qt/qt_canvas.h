@@ -26,6 +26,10 @@ struct TextFontFamilies {
 // Chosen once from the fonts of the system (needs a QGuiApplication).
 const TextFontFamilies& systemTextFontFamilies();
 
+// The text font of an interface language, as the window's texts and its
+// controls show them.
+QFont textFontOf(TextFont which, const TextFontFamilies& families = systemTextFontFamilies());
+
 class QtCanvas final : public Canvas {
   public:
     // Paints on `target` until destroyed.

@@ -359,7 +359,9 @@ void MainWindow::paintFrame(Canvas& canvas, const Looks& looks, const Shown& sho
 void MainWindow::paintTexts(Canvas& canvas, const Shown& shown) {
     const UiLanguage language = shown.language;
     const std::string status =
-        shown.driverWorking
+        shown.recording && ownWindowRecording_
+            ? userText(UserText::RecordingOwnWindowOnly, language)
+        : shown.driverWorking
             ? userText(UserText::StatusDriverWorking, language)
             : userText(UserText::StatusClickButtonToStart, language,
                        {promptVisible_ ? std::to_string(shown.activationButton) : " "});
@@ -847,6 +849,13 @@ void MainWindow::driverStateChanged() {
 
 void MainWindow::redraw() {
     services_.host.repaint();
+}
+
+void MainWindow::setOwnWindowRecording(bool ownWindow) {
+    if (ownWindowRecording_ != ownWindow) {
+        ownWindowRecording_ = ownWindow;
+        services_.host.repaint();
+    }
 }
 
 void MainWindow::setRecorderCounts(std::int32_t downCount, std::int32_t upCount) {

@@ -89,6 +89,9 @@ class MainWindow final : public WindowContent {
     // Who acts on the macro buttons of the advanced page (entries 0-6);
     // nullptr for nobody. It lives as long as the window uses it.
     void setMacroControls(MacroControls* controls) { macroControls_ = controls; }
+    // A recording takes only the keys typed into this window (no capture of
+    // the whole desktop here): the status line says so while it runs.
+    void setOwnWindowRecording(bool ownWindow);
 
   private:
     struct Looks;  // the three images of the page being painted
@@ -142,6 +145,7 @@ class MainWindow final : public WindowContent {
     std::int32_t downCount_ = 0;
     std::int32_t upCount_ = 0;
     MacroControls* macroControls_ = nullptr;
+    bool ownWindowRecording_ = false;
     // Where the advanced page's controls were made when it opened: they stay
     // there while it is open, whatever layout is loaded meanwhile.
     AdvancedControlRects shownControlRects_;

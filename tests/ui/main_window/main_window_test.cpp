@@ -397,6 +397,26 @@ TEST_F(WindowTest, TheStatusLineTellsTheDriverState) {
     }
 }
 
+// Only while a recording takes the window's own keys does the status line say
+// so; a recording with the whole desktop's keys, or none, leaves it alone.
+TEST_F(WindowTest, TheStatusLineSaysWhenOnlyTheWindowsKeysAreRecorded) {
+    program.driver.driverWorking = true;
+    const auto status = [&] {
+        const RecordingCanvas canvas = paint();
+        const TextCall* text = canvas.textIn(rectOf(mainEntry(main_entry::kStatusLine)));
+        return text ? text->text : std::string();
+    };
+    window().setOwnWindowRecording(true);
+    EXPECT_EQ(status(), "OK,driver is working...") << "no recording runs";
+    program.macros().setRecording(true);
+    EXPECT_EQ(status(), "Recording keys typed into this window only");
+    program.languageShown = UiLanguage::Chinese;
+    EXPECT_EQ(status(), "仅录制在本窗口中输入的按键");
+    program.languageShown = UiLanguage::English;
+    window().setOwnWindowRecording(false);
+    EXPECT_EQ(status(), "OK,driver is working...");
+}
+
 TEST_F(WindowTest, FunctionLabelsNameTheFunctionOrTheMacro) {
     program.macros().addMacro("zero");
     program.macros().addMacro("one");

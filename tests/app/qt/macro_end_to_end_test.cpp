@@ -1,0 +1,261 @@
+// The macro editor and the recorder of tarvik-mouse on an X server of its
+// own: a macro recorded from keys typed on the desktop (the X keyboard grab),
+// saved, chosen for a button and played when the virtual mouse presses it;
+// the keyboard is given back at Stop and at a signal in mid-recording.
+#include <QImage>
+#include <cstdlib>
+
+#include "core/macro_store.h"
+#include "storage/macro_file.h"
+#include "tests/app/qt/window_end_to_end.h"
+#include "ui/skin/skin_roles.h"
+
+// After window_end_to_end.h, which brings X11 last.
+#include <X11/keysym.h>
+
+namespace tarvik {
+namespace {
+
+class MacroEndToEndTest : public WindowEndToEndTest {
+  protected:
+    void SetUp() override {
+        WindowEndToEndTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(screen.open());
+        if (!screen.hasXTest()) {
+            GTEST_SKIP() << "the X server has no XTest";
+        }
+    }
+
+    Display* x() { return screen.display(); }
+
+    void clickAt(Window window, Point at, unsigned int button = 1) {
+        screen.click(window, at.x, at.y, button);
+    }
+    void clickMain(Window window, std::int32_t entry) {
+        clickAt(window, centreOf(layouts().mainLayout[static_cast<std::size_t>(entry)]));
+    }
+    void clickAdvanced(Window window, std::int32_t entry) {
+        clickAt(window, centreOf(layouts().advancedLayout[static_cast<std::size_t>(entry)]));
+    }
+    static Point centreOfRect(const ControlRect& rect) {
+        return {rect.x + rect.width / 2, rect.y + rect.height / 2};
+    }
+
+    KeyCode keycode(KeySym sym) { return XKeysymToKeycode(x(), sym); }
+    void key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(x(), keycode(sym), down ? True : False, CurrentTime);
+        XSync(x(), False);
+    }
+    void tap(KeySym sym) {
+        key(sym, true);
+        key(sym, false);
+    }
+    void type(const std::string& text) {
+        for (const char c : text) {
+            tap(static_cast<KeySym>(c));
+        }
+    }
+
+    // Whether another client may take the keyboard now; it is given back
+    // at once.
+    bool keyboardFree() {
+        const int result = XGrabKeyboard(x(), DefaultRootWindow(x()), False, GrabModeAsync,
+                                         GrabModeAsync, CurrentTime);
+        if (result == GrabSuccess) {
+            XUngrabKeyboard(x(), CurrentTime);
+        }
+        XSync(x(), False);
+        return result == GrabSuccess;
+    }
+    bool anyKeyDown() {
+        char keys[32] = {};
+        XQueryKeymap(x(), keys);
+        return std::any_of(std::begin(keys), std::end(keys), [](char c) { return c != 0; });
+    }
+
+    std::vector<MacroRecord> savedMacros() {
+        MacroStore store;
+        loadMacroFile(store, folder.path() / "Macro_EN.dat");
+        return store.macros();
+    }
+
+    // Opens the advanced page and starts recording the current macro: the
+    // X keyboard is grabbed once the recording runs.
+    void startRecording(Window window) {
+        clickMain(window, main_entry::kAdvancedTab);
+        clickAdvanced(window, advanced_entry::kRecord);
+        ASSERT_TRUE(eventually([&] { return !keyboardFree(); }, 10s))
+            << "the recording took no keyboard";
+    }
+
+    Screen screen{xvfb.display()};
+};
+
+// A window of the test's own, focused, that sees the keys the program plays.
+class KeyWitness {
+  public:
+    explicit KeyWitness(Display* display) : display_(display) {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 50, 50, 0, 0, 0);
+        XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | ExposureMask);
+        XMapRaised(display_, window_);
+        XSync(display_, False);
+    }
+    ~KeyWitness() { XDestroyWindow(display_, window_); }
+    void focus() {
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+    // "+a" for a press of a, "-a" for its release, in the order seen.
+    std::vector<std::string> keysSeen(std::size_t count, std::chrono::milliseconds timeout) {
+        std::vector<std::string> seen;
+        eventually(
+            [&] {
+                while (XPending(display_) > 0) {
+                    XEvent event;
+                    XNextEvent(display_, &event);
+                    if (event.type == KeyPress || event.type == KeyRelease) {
+                        const KeySym sym = XLookupKeysym(&event.xkey, 0);
+                        const char* name = XKeysymToString(sym);
+                        seen.push_back((event.type == KeyPress ? "+" : "-") +
+                                       std::string(name ? name : "?"));
+                    }
+                }
+                return seen.size() >= count;
+            },
+            timeout);
+        return seen;
+    }
+
+  private:
+    Display* display_;
+    Window window_ = 0;
+};
+
+TEST_F(MacroEndToEndTest, ARecordedMacroIsSavedChosenForAButtonAndPlayed) {
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const Window window = shown->window.window;
+    const std::size_t macrosBefore = savedMacros().size();
+    ASSERT_LT(macrosBefore, 12u);
+
+    // A new macro named in the name box, added and selected.
+    clickMain(window, main_entry::kAdvancedTab);
+    clickAt(window, centreOfRect(layouts().advancedControlRects.nameBoxRect));
+    key(XK_Control_L, true);
+    tap(XK_a);
+    key(XK_Control_L, false);
+    type("typed");
+    clickAdvanced(window, advanced_entry::kAddMacro);
+    tap(XK_End);  // the macro list has the focus after Add
+
+    // Recorded from the desktop's keyboard: grabbed while it records.
+    clickAdvanced(window, advanced_entry::kRecord);
+    ASSERT_TRUE(eventually([&] { return !keyboardFree(); }, 10s))
+        << "the recording took no keyboard";
+    tap(XK_a);
+    std::this_thread::sleep_for(100ms);
+    tap(XK_b);
+    std::this_thread::sleep_for(300ms);  // the keys reach the window's thread
+    clickAdvanced(window, advanced_entry::kRecord);
+    EXPECT_TRUE(eventually([&] { return keyboardFree(); }, 10s)) << "the keyboard stays grabbed";
+    clickAdvanced(window, advanced_entry::kApplyRepeatCount);
+
+    std::vector<MacroRecord> saved;
+    ASSERT_TRUE(eventually([&] { return (saved = savedMacros()).size() == macrosBefore + 1; }))
+        << "Macro_EN.dat does not hold the new macro";
+    const MacroRecord& typed = saved.back();
+    EXPECT_EQ(typed.nameUtf8(), "typed");
+    ASSERT_EQ(typed.eventCount, 4);
+    const std::vector<std::pair<int, int>> expected = {
+        {0x41, kActionDown}, {0x41, kActionUp}, {0x42, kActionDown}, {0x42, kActionUp}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(typed.event(k).code, expected[static_cast<std::size_t>(k)].first) << k;
+        EXPECT_EQ(typed.event(k).action, expected[static_cast<std::size_t>(k)].second) << k;
+    }
+    EXPECT_EQ(typed.event(3).delay, 30);
+
+    // Button 2 plays it: its function popup, the macro group, the new macro.
+    clickMain(window, main_entry::kMainTab);
+    clickMain(window, main_entry::kFirstFunctionLabel + 1);
+    const auto first = screen.waitForViewable("MainMenuDlg");
+    ASSERT_TRUE(first && first->viewable) << "no function popup";
+    const int firstRow = skinImage("menu_mask.jpg").height / 10;
+    screen.click(first->window, first->width / 2, 8 * firstRow + firstRow / 2);
+    const auto second = screen.waitForViewable("SubMenuDlg");
+    ASSERT_TRUE(second && second->viewable) << "no macro popup";
+    const int secondRow = skinImage("advanced menu_mask.jpg").height / 12;
+    const int row = static_cast<int>(macrosBefore);  // the new macro is the last
+    screen.click(second->window, second->width / 2, row * secondRow + secondRow / 2);
+    ASSERT_TRUE(eventually([&] {
+        const auto open = screen.find("MainMenuDlg");
+        return !open || !open->viewable;
+    })) << "the popups stay open";
+    clickMain(window, main_entry::kWrite);
+    ASSERT_TRUE(mouse->waitForLine(kFireTimeReport)) << "no send step after Apply";
+
+    KeyWitness witness(x());
+    witness.focus();
+    mouse->send("release");  // the activation report
+    std::this_thread::sleep_for(200ms);
+    mouse->send("press 2");
+    mouse->send("release");
+    const std::vector<std::string> seen = witness.keysSeen(4, 10s);
+    EXPECT_EQ(seen, (std::vector<std::string>{"+a", "-a", "+b", "-b"}));
+    EXPECT_FALSE(anyKeyDown());
+}
+
+TEST_F(MacroEndToEndTest, ASignalInMidRecordingGivesTheKeyboardBack) {
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    startRecording(shown->window.window);
+    tap(XK_x);
+    shown->program->signal(SIGTERM);
+    EXPECT_EQ(shown->program->wait(10s), 0);
+    EXPECT_TRUE(keyboardFree()) << "the keyboard stays grabbed after the program ended";
+    EXPECT_FALSE(anyKeyDown());
+}
+
+// Pictures of the advanced page with a macro's events and the event list's
+// context menu, in both languages, when TARVIK_SCREENSHOT_FOLDER names where.
+TEST_F(MacroEndToEndTest, ScreenshotsOfTheMacroEditor) {
+    const char* target = std::getenv("TARVIK_SCREENSHOT_FOLDER");
+    if (!target || !*target) {
+        GTEST_SKIP() << "TARVIK_SCREENSHOT_FOLDER is not set";
+    }
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const Window window = shown->window.window;
+    for (const auto& [language, file] : {std::pair{main_entry::kEnglish, "linux-macros_en.png"},
+                                         std::pair{main_entry::kChinese, "linux-macros_cn.png"}}) {
+        clickMain(window, language);
+        std::this_thread::sleep_for(300ms);
+        clickMain(window, main_entry::kAdvancedTab);
+        std::this_thread::sleep_for(300ms);
+        const ControlRect& list = layouts().advancedControlRects.eventListRect;
+        clickAt(window, {list.x + list.width / 3, list.y + 8}, 3);
+        std::optional<Screen::Found> menu;
+        ASSERT_TRUE(eventually([&] {
+            return (menu = screen.findPopup("tarvik-mouse")).has_value();
+        })) << "no context menu";
+        std::this_thread::sleep_for(300ms);
+        const Screen::Picture picture =
+            screen.capture(window, 0, 0, shown->window.width, shown->window.height);
+        QImage image(picture.width, picture.height, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height; ++y) {
+            for (int xx = 0; xx < picture.width; ++xx) {
+                image.setPixel(xx, y, 0xFF000000u | picture.at(xx, y));
+            }
+        }
+        ASSERT_TRUE(image.convertToFormat(QImage::Format_RGB888)
+                        .save(QString::fromStdString(std::string(target) + "/" + file), "PNG"));
+        tap(XK_Escape);
+        ASSERT_TRUE(eventually([&] { return !screen.findPopup("tarvik-mouse"); }));
+        clickMain(window, main_entry::kMainTab);
+    }
+}
+
+}  // namespace
+}  // namespace tarvik
