@@ -35,7 +35,6 @@
 #include <X11/extensions/shape.h>
 
 namespace tarvik {
-namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -435,11 +434,11 @@ class WindowEndToEndTest : public ::testing::Test {
 struct Point {
     int x = 0, y = 0;
 };
-Point centreOf(const SkinEntry& entry) {
+inline Point centreOf(const SkinEntry& entry) {
     return {entry.x + entry.width / 2, entry.y + entry.height / 2};
 }
 
-bool closeColours(std::uint32_t a, std::uint32_t b, int tolerance) {
+inline bool closeColours(std::uint32_t a, std::uint32_t b, int tolerance) {
     for (const int shift : {0, 8, 16}) {
         const int difference =
             static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
@@ -453,7 +452,7 @@ bool closeColours(std::uint32_t a, std::uint32_t b, int tolerance) {
 // The pixels of the window that no layout entry or child control covers
 // (with a margin for texts and looks drawn at an entry's edge): there the
 // window shows the current page's plain image.
-std::vector<Point> plainPixels(const SkinLayouts& layouts, const SpanRegion& shape, int width,
+inline std::vector<Point> plainPixels(const SkinLayouts& layouts, const SpanRegion& shape, int width,
                                int height) {
     std::vector<bool> covered(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     const auto cover = [&](int x, int y, int w, int h) {
@@ -499,7 +498,7 @@ struct PageMatch {
     std::size_t telling = 0;  // pixels that tell the two pages apart
     double share = 0;
 };
-PageMatch matchPage(const Screen::Picture& picture, const DecodedImage& page,
+inline PageMatch matchPage(const Screen::Picture& picture, const DecodedImage& page,
                     const DecodedImage& other, const std::vector<Point>& plain) {
     PageMatch match;
     std::size_t same = 0;
@@ -620,5 +619,4 @@ class WindowOnADesktopTest : public WindowEndToEndTest {
     std::unique_ptr<Desktop> desktop;
 };
 
-}  // namespace
 }  // namespace tarvik
