@@ -1,6 +1,7 @@
 // The recorder over a scripted keyboard capture and a manual clock: which
 // keys become events, their delays, the limits, and when the capture runs.
 #include "recorder/macro_recorder.h"
+#include "platform/virtual/scripted_keyboard_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,40 +17,6 @@ namespace tarvik {
 namespace {
 
 using namespace std::chrono_literals;
-
-class ScriptedCapture : public KeyboardCapture {
-  public:
-    bool start(std::function<void(const CapturedKey&)> deliver) override {
-        ++starts;
-        if (refuse) {
-            return false;
-        }
-        deliver_ = std::move(deliver);
-        running = true;
-        return true;
-    }
-    void stop() override {
-        ++stops;
-        running = false;
-    }
-    Reach reach() const override { return Reach::Desktop; }
-    std::string problem() const override { return refuse ? "no keyboard" : ""; }
-
-    // A key as the capture's thread hands it over.
-    void deliver(const CapturedKey& key) const {
-        if (deliver_) {
-            deliver_(key);
-        }
-    }
-
-    bool refuse = false;
-    bool running = false;
-    int starts = 0;
-    int stops = 0;
-
-  private:
-    std::function<void(const CapturedKey&)> deliver_;
-};
 
 struct Listener : RecorderListener {
     void eventRecorded(int macro, int event) override { seen.push_back({macro, event}); }
@@ -90,7 +57,7 @@ class RecorderTest : public ::testing::Test {
     }
 
     MacroStore store;
-    ScriptedCapture capture;
+    ScriptedKeyboardCapture capture;
     ManualClock clock;
     std::deque<std::function<void()>> queue;
     MacroRecorder recorder{store, capture,

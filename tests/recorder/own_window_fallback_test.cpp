@@ -1,6 +1,7 @@
 // The capture that falls back to the keys of the program's own window when
 // the desktop-wide capture cannot start, with the recorder over it.
 #include "recorder/own_window_fallback.h"
+#include "platform/virtual/scripted_keyboard_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,37 +17,6 @@ namespace tarvik {
 namespace {
 
 using namespace std::chrono_literals;
-
-class DesktopCapture : public KeyboardCapture {
-  public:
-    bool start(std::function<void(const CapturedKey&)> deliver) override {
-        if (refuse) {
-            return false;
-        }
-        deliver_ = std::move(deliver);
-        running = true;
-        return true;
-    }
-    void stop() override {
-        ++stops;
-        running = false;
-        deliver_ = nullptr;
-    }
-    Reach reach() const override { return Reach::Desktop; }
-    std::string problem() const override { return refuse ? "the keyboard is taken" : ""; }
-    void deliver(const CapturedKey& key) const {
-        if (deliver_) {
-            deliver_(key);
-        }
-    }
-
-    bool refuse = false;
-    bool running = false;
-    int stops = 0;
-
-  private:
-    std::function<void(const CapturedKey&)> deliver_;
-};
 
 class OwnWindowFallbackTest : public ::testing::Test {
   protected:
@@ -69,7 +39,7 @@ class OwnWindowFallbackTest : public ::testing::Test {
     }
 
     ManualClock clock;
-    DesktopCapture desktop;
+    ScriptedKeyboardCapture desktop;
     std::vector<bool> notices;
     OwnWindowFallbackCapture capture{desktop, clock, [this](bool on) { notices.push_back(on); }};
     MacroStore store;

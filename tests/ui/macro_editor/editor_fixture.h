@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/virtual/scripted_keyboard_capture.h"
 #include "tests/ui/main_window/window_fixture.h"
 #include "ui/macro_editor/macro_editor.h"
 
@@ -75,25 +76,6 @@ class FakeEditorView : public MacroEditorView {
     std::vector<std::vector<MenuItem>> menus;
 };
 
-class FakeCapture : public KeyboardCapture {
-  public:
-    bool start(std::function<void(const CapturedKey&)> deliver) override {
-        deliver_ = std::move(deliver);
-        running = true;
-        return true;
-    }
-    void stop() override { running = false; }
-    Reach reach() const override { return Reach::Desktop; }
-    std::string problem() const override { return {}; }
-    void key(std::uint8_t code, bool down, Clock::TimePoint when) const {
-        deliver_({code, down, when});
-    }
-    bool running = false;
-
-  private:
-    std::function<void(const CapturedKey&)> deliver_;
-};
-
 // A macro of `events` events: key 'A' + e, down for even e and up for odd,
 // with the delay 10 × (e + 1).
 inline MacroRecord macroWithEvents(std::string_view name, int events) {
@@ -138,7 +120,7 @@ class EditorTest : public WindowTest {
     }
 
     FakeEditorView view;
-    FakeCapture capture;
+    ScriptedKeyboardCapture capture;
     MacroRecorder recorder{program.macros(), capture, [](std::function<void()> f) { f(); }};
     std::pair<std::int32_t, std::int32_t> counts{-1, -1};
     std::unique_ptr<MacroEditor> editor_;
