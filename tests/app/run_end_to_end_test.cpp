@@ -21,7 +21,7 @@
 #include "storage/macro_file.h"
 #include "storage/profile_file.h"
 #include "storage/settings_file.h"
-#include "tests/support/child_process.h"
+#include "tests/support/display_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_input.h"
 #include "tests/support/xvfb_server.h"
@@ -37,52 +37,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Deadline = ChildProcess::Deadline;
 
-// tarvikctl or the virtual mouse on the test's own X server, with a runtime
-// folder of the test's own (where the owner of a mouse keeps its lock and
-// control socket). Standard error joins standard output.
-class Program : public ChildProcess {
-  public:
-    Program(std::vector<std::string> args, const std::string& display,
-            const std::string& runtimeFolder = {})
-        : ChildProcess(std::move(args), [display, runtimeFolder] {
-              ::setenv("DISPLAY", display.c_str(), 1);
-              ::unsetenv("WAYLAND_DISPLAY");
-              ::unsetenv("XDG_SESSION_TYPE");
-              if (!runtimeFolder.empty()) {
-                  ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
-              }
-              ::dup2(STDOUT_FILENO, STDERR_FILENO);
-          }) {}
-
-    void send(const std::string& line) { writeLine(line); }
-    std::optional<std::string> readLine(Deadline deadline) { return nextLine(deadline); }
-    // Reads lines until one holds `text`; false at the deadline.
-    bool waitForText(const std::string& text, std::chrono::milliseconds timeout = 10s) {
-        const Deadline deadline = std::chrono::steady_clock::now() + timeout;
-        while (const auto next = readLine(deadline)) {
-            seen.push_back(*next);
-            if (next->find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-    // Reads lines until one equals `line`; false at the deadline.
-    bool waitForLine(const std::string& line, std::chrono::milliseconds timeout = 10s) {
-        const Deadline deadline = std::chrono::steady_clock::now() + timeout;
-        while (const auto next = readLine(deadline)) {
-            seen.push_back(*next);
-            if (*next == line) {
-                return true;
-            }
-        }
-        return false;
-    }
-    std::optional<int> wait(std::chrono::milliseconds timeout) { return waitFor(timeout); }
-
-    std::vector<std::string> seen;
-};
-
+using Program = DisplayProgram;
 
 // Shift down, then the left button down, each held across the delay after
 // it: a macro that, stopped anywhere, leaves both pressed unless the driver
@@ -162,7 +117,7 @@ class RunEndToEndTest : public ::testing::Test {
     }
     std::vector<std::string> tarvikctl(std::vector<std::string> args) const {
         std::vector<std::string> line = {TARVIKCTL_PROGRAM, "--folder", pathToUtf8(folder.path()),
-                                          "--virtual-mouse", socketPath()};
+                                         "--virtual-mouse", socketPath()};
         line.insert(line.end(), args.begin(), args.end());
         return line;
     }

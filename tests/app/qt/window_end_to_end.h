@@ -21,7 +21,7 @@
 
 #include "platform/image_decoder.h"
 #include "storage/profile_file.h"
-#include "tests/support/child_process.h"
+#include "tests/support/display_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 #include "ui/skin/skin_files.h"
@@ -39,36 +39,7 @@ namespace tarvik {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class Program : public ChildProcess {
-  public:
-    Program(std::vector<std::string> args, const std::string& display,
-            const std::string& runtimeFolder, const std::string& sleepSignalBus = {})
-        : ChildProcess(std::move(args), [display, runtimeFolder, sleepSignalBus] {
-              if (!sleepSignalBus.empty()) {
-                  ::setenv("TARVIK_SLEEP_SIGNAL_BUS", sleepSignalBus.c_str(), 1);
-              }
-              ::setenv("DISPLAY", display.c_str(), 1);
-              ::unsetenv("WAYLAND_DISPLAY");
-              ::unsetenv("QT_QPA_PLATFORM");
-              ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
-              ::dup2(STDOUT_FILENO, STDERR_FILENO);
-          }) {}
-
-    void send(const std::string& line) { writeLine(line); }
-    bool waitForLine(const std::string& line, std::chrono::milliseconds timeout = 10s) {
-        const Deadline deadline = std::chrono::steady_clock::now() + timeout;
-        while (const auto next = nextLine(deadline)) {
-            seen.push_back(*next);
-            if (*next == line) {
-                return true;
-            }
-        }
-        return false;
-    }
-    std::optional<int> wait(std::chrono::milliseconds timeout) { return waitFor(timeout); }
-
-    std::vector<std::string> seen;
-};
+using Program = DisplayProgram;
 
 // The top-level windows of the X server, looked up by their title.
 class Screen {
@@ -382,7 +353,10 @@ class WindowEndToEndTest : public ::testing::Test {
         return std::make_unique<Program>(
             std::vector<std::string>{TARVIK_MOUSE_PROGRAM, "--folder", pathToUtf8(folder.path()),
                                      "--virtual-mouse", socket()},
-            xvfb.display(), pathToUtf8(runtime()), sleepSignalBus);
+            xvfb.display(), pathToUtf8(runtime()),
+            sleepSignalBus.empty()
+                ? DisplayProgram::Environment{}
+                : DisplayProgram::Environment{{"TARVIK_SLEEP_SIGNAL_BUS", sleepSignalBus}});
     }
 
     // The window started, its first configuration sent, shown on the screen.
@@ -452,8 +426,8 @@ inline bool closeColours(std::uint32_t a, std::uint32_t b, int tolerance) {
 // The pixels of the window that no layout entry or child control covers
 // (with a margin for texts and looks drawn at an entry's edge): there the
 // window shows the current page's plain image.
-inline std::vector<Point> plainPixels(const SkinLayouts& layouts, const SpanRegion& shape, int width,
-                               int height) {
+inline std::vector<Point> plainPixels(const SkinLayouts& layouts, const SpanRegion& shape,
+                                      int width, int height) {
     std::vector<bool> covered(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     const auto cover = [&](int x, int y, int w, int h) {
         constexpr int kMargin = 2;
@@ -499,7 +473,7 @@ struct PageMatch {
     double share = 0;
 };
 inline PageMatch matchPage(const Screen::Picture& picture, const DecodedImage& page,
-                    const DecodedImage& other, const std::vector<Point>& plain) {
+                           const DecodedImage& other, const std::vector<Point>& plain) {
     PageMatch match;
     std::size_t same = 0;
     for (const Point& p : plain) {
