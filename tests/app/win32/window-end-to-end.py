@@ -29,7 +29,8 @@ The macro editor: a name typed into the name box, Add, Record, "ab" typed on
 the X server (Wine hands X input to the low-level keyboard hook), Stop and
 Set save a macro of A down, A up, B down, B up into the language's macro
 file (read back by the Linux build's macro-events); after Stop, typing reaches
-the name box again. The macro chosen for button 2 through the popups reaches
+the name box again, the macro list selects with the arrow keys, and the event
+list's context menu deletes an event. The macro chosen for button 2 through the popups reaches
 the mouse on Apply (as a host function) and the settings file (tarvikctl
 show). A WM_CLOSE in the middle of a recording still ends with the close
 sequence, and keys typed afterwards reach an X window of the test's own. With
@@ -76,7 +77,7 @@ BUTTON1_LEFT_CLICK_REPORT = "^feature 07 10 01 01 00 00 00 00 00$"
 # Entries of the advanced layout: Add, Record/Stop, and Set, which saves the
 # macro file; the name box (EDIT 4) and the event list (MACRODISPLAY 2).
 ADD_MACRO, RECORD, SAVE_MACROS = 2, 4, 5
-NAME_BOX, EVENT_LIST = 4, 2
+NAME_BOX, MACRO_LIST, EVENT_LIST = 4, 1, 2
 # The first-level popup's row of the macros.
 MACRO_ROW = 9
 # A recording of "ab" typed: A down, A up, B down, B up (virtual keys 65, 66).
@@ -742,6 +743,28 @@ class Run:
         macros = self.saved_macros(language)
         check(LATER_NAME in macros, f"the name typed after Stop did not arrive: {sorted(macros)}")
         check(macros[MACRO_NAME] == recorded, "keys typed after Stop changed the recording")
+
+        # The recorded macro chosen again in the macro list (its first row
+        # clicked, then the arrow keys), and its first event deleted through
+        # the event list's context menu (the fourth item, Delete).
+        mx, my, _, _ = layouts.lists[MACRO_LIST]
+        click(left + mx + 10, top + my + 3)
+        for _ in range(self.macro_index[MACRO_NAME]):
+            subprocess.run(["xdotool", "key", "Down"], check=True)
+            time.sleep(0.1)
+        ex, ey, _, _ = layouts.lists[EVENT_LIST]
+        move(left + ex + 10, top + ey + 3)
+        subprocess.run(["xdotool", "click", "3"], check=True)
+        time.sleep(0.5)
+        for key in ("Down", "Down", "Down", "Down", "Return"):
+            subprocess.run(["xdotool", "key", key], check=True)
+            time.sleep(0.1)
+        time.sleep(0.3)
+        click(*self.advanced_at(left, top, layouts, SAVE_MACROS))
+        time.sleep(0.5)
+        macros = self.saved_macros(language)
+        check(macros[MACRO_NAME] == recorded[1:],
+              f"Delete on the first event left {macros[MACRO_NAME]} of {recorded}")
 
     def at_tab(self, left, top, layouts, entry):
         x, y = centre(layouts.main[entry])
