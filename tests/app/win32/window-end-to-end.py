@@ -35,8 +35,9 @@ the mouse on Apply (as a host function) and the settings file (tarvikctl
 show). A WM_CLOSE in the middle of a recording still ends with the close
 sequence, and keys typed afterwards reach an X window of the test's own. With
 SCREENSHOT.png, the advanced page with a macro's events is saved beside it as
-windows-macros_LANG.png. Playing the macro is not checked here: under Wine
-its keys go into Wine's own input queue, not the X server.
+windows-macros_LANG.png. Button 2 pressed on the mouse plays the macro: under
+Wine its keys go into Wine's own input queue, not the X server, so they are
+typed into the window's own name box and read back as a macro's name.
 
 Points come from the layout files of the language the copied config.ini
 chooses, relative to the window's position that xwininfo reports. Uses only
@@ -598,6 +599,10 @@ class Run:
                                 self.app, "show"], capture_output=True, text=True)
         check(re.search(r"Button 2: " + re.escape(MACRO_NAME) + "$", shown.stdout, re.M),
               "button 2 does not play the recorded macro:\n" + shown.stdout)
+        self.play_macro_into_name_box(left, top, Layouts(skins, language), language,
+                                      advanced_shown)
+        click(*at(MAIN_TAB))
+        check(wait_until(lambda: main_shown() > 0.98, timeout=10), "the main page again")
 
         # Chinese, on the release over its entry: the title follows, and the
         # popups and the warning speak it.
@@ -686,7 +691,8 @@ class Run:
         subprocess.run(["xdotool", "key", "End"], check=True)
         subprocess.run(["xdotool", "key", "--repeat", "40", "--delay", "5", "BackSpace"],
                        check=True)
-        subprocess.run(["xdotool", "type", "--delay", "30", name], check=True)
+        if name:
+            subprocess.run(["xdotool", "type", "--delay", "30", name], check=True)
         time.sleep(0.3)
 
     def event_rows_shown(self, left, top, layouts):
@@ -765,6 +771,26 @@ class Run:
         macros = self.saved_macros(language)
         check(macros[MACRO_NAME] == recorded[1:],
               f"Delete on the first event left {macros[MACRO_NAME]} of {recorded}")
+
+    def play_macro_into_name_box(self, left, top, layouts, language, advanced_shown):
+        """Button 2 pressed on the mouse plays the macro (now B down, B up)
+        into the focused name box: under Wine the synthesised keys go into
+        Wine's own input queue, so they are seen by the program's own
+        window, as a macro the name of the next macro added."""
+        click(*self.at_tab(left, top, layouts, ADVANCED_TAB))
+        check(wait_until(lambda: advanced_shown() > 0.98, timeout=10), "the advanced page")
+        self.type_name(left, top, layouts, "")
+        self.mouse.send("release")  # the activation report: the host side works
+        time.sleep(0.5)
+        self.mouse.send("press 2")
+        time.sleep(0.1)
+        self.mouse.send("release")
+        time.sleep(1)
+        click(*self.advanced_at(left, top, layouts, ADD_MACRO))
+        click(*self.advanced_at(left, top, layouts, SAVE_MACROS))
+        time.sleep(0.5)
+        macros = self.saved_macros(language)
+        check("b" in macros, f"button 2 did not type the macro's b: {sorted(macros)}")
 
     def at_tab(self, left, top, layouts, entry):
         x, y = centre(layouts.main[entry])
