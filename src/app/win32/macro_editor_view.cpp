@@ -15,6 +15,8 @@ namespace {
 // text when lParam is 1. The editor's own keys and focus loss end it this
 // way, so that it is never destroyed inside one of its own messages.
 constexpr UINT kEndDelayEditMessage = WM_APP + 40;
+// Posted to the main window: the context menu's item wParam was chosen.
+constexpr UINT kMenuCommandMessage = WM_APP + 41;
 constexpr UINT_PTR kSubclassId = 1;
 constexpr COLORREF kTextColour = RGB(255, 255, 255);
 constexpr COLORREF kBackgroundColour = RGB(0, 0, 0);
@@ -232,6 +234,12 @@ bool Win32MacroEditorView::handleMessage(UINT message, WPARAM wParam, LPARAM lPa
                 return true;
             }
             return false;
+        case kMenuCommandMessage:
+            if (events_ != nullptr) {
+                events_->commandChosen(static_cast<std::int32_t>(wParam));
+            }
+            result = 0;
+            return true;
         case WM_RBUTTONUP:
             // Outside the event list the pointer's height still picks a row,
             // but no menu opens.
@@ -455,8 +463,10 @@ void Win32MacroEditorView::showContextMenu(const std::vector<MenuItem>& items) {
     const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
                                        pointer.x, pointer.y, 0, window_, nullptr);
     DestroyMenu(menu);
-    if (chosen > 0 && events_ != nullptr) {
-        events_->commandChosen(static_cast<std::int32_t>(chosen));
+    // The command is carried out once the menu and the click that opened it
+    // are done with: the delay editor it may open keeps the keyboard then.
+    if (chosen > 0) {
+        PostMessageW(window_, kMenuCommandMessage, static_cast<WPARAM>(chosen), 0);
     }
 }
 
@@ -490,6 +500,10 @@ void Win32MacroEditorView::beginDelayEdit(int row, std::string_view text) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     SendMessageW(delayEdit_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.font(font_)), TRUE);
     SendMessageW(delayEdit_, EM_SETSEL, 0, -1);
+    // The release of a key pressed before the editor opened (Enter that chose
+    // Modify Delay in the menu) does not end it.
+    enterHeldAtOpen_ = (GetKeyState(VK_RETURN) & 0x8000) != 0;
+    escapeHeldAtOpen_ = (GetKeyState(VK_ESCAPE) & 0x8000) != 0;
     SetWindowSubclass(delayEdit_, &Win32MacroEditorView::delayEditProcedure, kSubclassId,
                       reinterpret_cast<DWORD_PTR>(this));
     SetFocus(delayEdit_);
@@ -508,6 +522,12 @@ LRESULT Win32MacroEditorView::onDelayEditMessage(HWND window, UINT message, WPAR
     // Enter and Escape before any control sees them.
     switch (message) {
         case WM_KEYUP:
+            if (wParam == VK_RETURN && std::exchange(enterHeldAtOpen_, false)) {
+                break;
+            }
+            if (wParam == VK_ESCAPE && std::exchange(escapeHeldAtOpen_, false)) {
+                break;
+            }
             if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
                 PostMessageW(eventList_, kEndDelayEditMessage, delayEditNumber_,
                              wParam == VK_RETURN ? 1 : 0);

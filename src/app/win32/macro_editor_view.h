@@ -120,6 +120,10 @@ class Win32MacroEditorView final : public MacroEditorView {
     // Each delay editor gets a number, so that a focus loss posted for an
     // editor that is gone does not end the next one.
     WPARAM delayEditNumber_ = 0;
+    // Enter or Escape was down as the editor opened: its release is not one
+    // that ends the edit.
+    bool enterHeldAtOpen_ = false;
+    bool escapeHeldAtOpen_ = false;
 };
 
 }  // namespace tarvik

@@ -300,6 +300,27 @@ TEST_F(MacroEditorViewTest, TheDelayEditorEndsOnItsKeysReleasedFocusLossAndScrol
     EXPECT_TRUE(events_.seen.empty());
 }
 
+// Enter chose Modify Delay in the menu: its release comes to the editor that
+// the command opened, and must not end it.
+TEST_F(MacroEditorViewTest, TheReleaseOfAKeyHeldAsTheEditorOpensDoesNotEndIt) {
+    BYTE keys[256] = {};
+    ASSERT_TRUE(GetKeyboardState(keys));
+    keys[VK_RETURN] = 0x80;  // Enter down, as the menu's choice leaves it
+    ASSERT_TRUE(SetKeyboardState(keys));
+    HWND edit = openDelayEdit();
+    keys[VK_RETURN] = 0;
+    SetKeyboardState(keys);
+    SetWindowTextW(edit, L"120");
+    SendMessageW(edit, WM_KEYUP, VK_RETURN, 0);
+    pumpFor(50ms);
+    EXPECT_TRUE(events_.seen.empty());
+    EXPECT_TRUE(IsWindow(edit));
+    // The next release of Enter ends it.
+    SendMessageW(edit, WM_KEYUP, VK_RETURN, 0);
+    pumpFor(50ms);
+    EXPECT_EQ(events_.seen, (std::vector<std::string>{"kept 120"}));
+}
+
 TEST_F(MacroEditorViewTest, CtrlAAsksForTheEditorAndARightClickNamesTheRowAtThePointer) {
     std::vector<std::string> rows;
     for (int i = 0; i < 30; ++i) {

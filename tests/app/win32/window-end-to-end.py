@@ -30,7 +30,8 @@ the X server (Wine hands X input to the low-level keyboard hook), Stop and
 Set save a macro of A down, A up, B down, B up into the language's macro
 file (read back by the Linux build's macro-events); after Stop, typing reaches
 the name box again, the macro list selects with the arrow keys, and the event
-list's context menu deletes an event. The macro chosen for button 2 through the popups reaches
+list's context menu deletes an event and opens the delay editor on a delay
+row, whose typed value Enter keeps. The macro chosen for button 2 through the popups reaches
 the mouse on Apply (as a host function) and the settings file (tarvikctl
 show). A WM_CLOSE in the middle of a recording still ends with the close
 sequence, and keys typed afterwards reach an X window of the test's own. With
@@ -79,6 +80,8 @@ BUTTON1_LEFT_CLICK_REPORT = "^feature 07 10 01 01 00 00 00 00 00$"
 # macro file; the name box (EDIT 4) and the event list (MACRODISPLAY 2).
 ADD_MACRO, RECORD, SAVE_MACROS = 2, 4, 5
 NAME_BOX, MACRO_LIST, EVENT_LIST = 4, 1, 2
+# The highlight of the lists' selected row: the skin's dark red.
+SELECTION_COLOUR = (110, 22, 34)
 # The first-level popup's row of the macros.
 MACRO_ROW = 9
 # A recording of "ab" typed: A down, A up, B down, B up (virtual keys 65, 66).
@@ -771,6 +774,36 @@ class Run:
         macros = self.saved_macros(language)
         check(macros[MACRO_NAME] == recorded[1:],
               f"Delete on the first event left {macros[MACRO_NAME]} of {recorded}")
+
+        # The delay after the (new) first event, through Modify Delay on its
+        # row: the in-place editor takes 120, and Enter released keeps it.
+        # The row's height is the height of the highlight of the row clicked.
+        move(left + ex + 10, top + ey + 3)
+        subprocess.run(["xdotool", "click", "3"], check=True)
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        time.sleep(0.3)
+        # A column right of the row's short text.
+        column = self.screen.grab(left + ex + layouts.lists[EVENT_LIST][2] * 3 // 4, top + ey,
+                                  1, 60)
+        height = sum(1 for pixel in column if close(pixel, SELECTION_COLOUR, 6))
+        check(height >= 8, f"the clicked row's highlight is {height} pixels high")
+        move(left + ex + 10, top + ey + height + height // 2)
+        subprocess.run(["xdotool", "click", "3"], check=True)
+        time.sleep(0.5)
+        for key in ("Down", "Down", "Down", "Return"):
+            subprocess.run(["xdotool", "key", key], check=True)
+            time.sleep(0.1)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "type", "--delay", "30", "120"], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        time.sleep(0.3)
+        click(*self.advanced_at(left, top, layouts, SAVE_MACROS))
+        time.sleep(0.5)
+        macros = self.saved_macros(language)
+        expected = [(recorded[1][0], recorded[1][1], 120)] + recorded[2:]
+        check(macros[MACRO_NAME] == expected,
+              f"the delay typed into the editor: {macros[MACRO_NAME]}, not {expected}")
 
     def play_macro_into_name_box(self, left, top, layouts, language, advanced_shown):
         """Button 2 pressed on the mouse plays the macro (now B down, B up)
