@@ -1,4 +1,4 @@
-#include "app/win32/macro_editing.h"
+#include "macro_editing.h"
 
 #include <optional>
 #include <utility>

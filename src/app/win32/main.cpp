@@ -21,11 +21,11 @@
 
 #include "app/win32/gdi_canvas.h"
 #include "app/win32/gdi_region.h"
-#include "app/win32/macro_editing.h"
 #include "app/win32/program_identity.h"
 #include "app/win32/win32_window_host.h"
 #include "app/window_start/window_start.h"
 #include "core/text.h"
+#include "macro_editing.h"
 #include "platform/console.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
