@@ -25,6 +25,7 @@
 #include "app/win32/win32_window_host.h"
 #include "app/window_start/window_start.h"
 #include "core/text.h"
+#include "macro_editing.h"
 #include "platform/console.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
@@ -94,8 +95,8 @@ class WindowEvents final : public ShellEvents {
 class ProgramWindow {
   public:
     ProgramWindow(AppShell& shell, WindowEvents& events, const ImageDecoder& decoder,
-                  Launcher& launcher)
-        : shell_(shell), events_(events), decoder_(decoder), launcher_(launcher) {}
+                  Launcher& launcher, const Clock& clock)
+        : shell_(shell), events_(events), decoder_(decoder), launcher_(launcher), clock_(clock) {}
 
     bool create(HINSTANCE instance) {
         WNDCLASSEXW windowClass{};
@@ -109,8 +110,8 @@ class ProgramWindow {
         windowClass.lpszClassName = kWindowClass;
         RegisterClassExW(&windowClass);
         window_ = CreateWindowExW(WS_EX_APPWINDOW, kWindowClass, L"",
-                                  WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 1, 1, nullptr,
-                                  nullptr, instance, this);
+                                  WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, 0, 0, 1,
+                                  1, nullptr, nullptr, instance, this);
         if (!window_) {
             return false;
         }
@@ -118,6 +119,7 @@ class ProgramWindow {
         host_.emplace(window_, TrayIconSettings{kTrayIconId, kTrayMessage, smallIcon_, L""},
                       fonts_);
         mainWindow_.emplace(MainWindow::Services{shell_, decoder_, *host_, launcher_, {}});
+        macroEditing_.emplace(window_, fonts_, shell_, *host_, *mainWindow_, clock_);
         events_.attach(window_);
         return true;
     }
@@ -151,6 +153,10 @@ class ProgramWindow {
             return;
         }
         ended_ = true;
+        // No hook stays installed, whatever ends the program.
+        if (macroEditing_) {
+            macroEditing_->end();
+        }
         events_.detach();
         server.reset();
         host_->removeTrayIcon();
@@ -170,6 +176,9 @@ class ProgramWindow {
     int run() {
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (macroEditing_ && macroEditing_->swallows(message)) {
+                continue;
+            }
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
@@ -202,7 +211,8 @@ class ProgramWindow {
 
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) {
         LRESULT result = 0;
-        if (host_->handleMessage(message, wParam, lParam, result)) {
+        if (host_->handleMessage(message, wParam, lParam, result) ||
+            (macroEditing_ && macroEditing_->handleMessage(message, wParam, lParam, result))) {
             return result;
         }
         MainWindow& main = *mainWindow_;
@@ -328,12 +338,15 @@ class ProgramWindow {
     WindowEvents& events_;
     const ImageDecoder& decoder_;
     Launcher& launcher_;
+    const Clock& clock_;
     HICON icon_ = loadProgramIcon(GetModuleHandleW(nullptr));
     HICON smallIcon_ = loadProgramIcon(GetModuleHandleW(nullptr), SM_CXSMICON);
     HWND window_ = nullptr;
     GdiFonts fonts_;
     std::optional<Win32WindowHost> host_;
     std::optional<MainWindow> mainWindow_;
+    // The macro editor and the recorder go before the window's behaviour.
+    std::optional<MacroEditing> macroEditing_;
     std::optional<GdiCanvas> canvas_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
@@ -385,7 +398,7 @@ int run(HINSTANCE instance) {
     // threads stopped) after it, the events it reports to last.
     WindowEvents events;
     AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get()}, &events);
-    ProgramWindow window(shell, events, *decoder, *launcher);
+    ProgramWindow window(shell, events, *decoder, *launcher, *clock);
     if (!window.create(instance)) {
         complain("cannot create the window");
         return 1;

@@ -25,6 +25,21 @@ the next start keeps the language. With SCREENSHOT.png, the open popups and
 the warning are saved beside it, in each language, as windows-popups_LANG.png
 and windows-warning_LANG.png.
 
+The macro editor: a name typed into the name box, Add, Record, "ab" typed on
+the X server (Wine hands X input to the low-level keyboard hook), Stop and
+Set save a macro of A down, A up, B down, B up into the language's macro
+file (read back by the Linux build's macro-events); after Stop, typing reaches
+the name box again, the macro list selects with the arrow keys, and the event
+list's context menu deletes an event and opens the delay editor on a delay
+row, whose typed value Enter keeps. The macro chosen for button 2 through the popups reaches
+the mouse on Apply (as a host function) and the settings file (tarvikctl
+show). A WM_CLOSE in the middle of a recording still ends with the close
+sequence, and keys typed afterwards reach an X window of the test's own. With
+SCREENSHOT.png, the advanced page with a macro's events is saved beside it as
+windows-macros_LANG.png. Button 2 pressed on the mouse plays the macro: under
+Wine its keys go into Wine's own input queue, not the X server, so they are
+typed into the window's own name box and read back as a macro's name.
+
 Points come from the layout files of the language the copied config.ini
 chooses, relative to the window's position that xwininfo reports. Uses only
 python3's standard library, X11's libX11 through ctypes, xwininfo and xdotool.
@@ -56,7 +71,21 @@ LEVEL0_VALUE4_REPORT = "^feature 07 09 00 C0 00 00 00 00 00$"
 # Button functions as Apply sends them: button 2 on Copy (31, key number 2)
 # and button 1 on the left click (1, key number 1).
 BUTTON2_COPY_REPORT = "^feature 07 10 02 1F 00 00 00 00 00$"
+# A macro is played by the program, so the mouse is told "host function" (31).
+BUTTON2_HOST_REPORT = BUTTON2_COPY_REPORT
+MACRO_NAME, LATER_NAME = "Typed ab", "After stop"
 BUTTON1_LEFT_CLICK_REPORT = "^feature 07 10 01 01 00 00 00 00 00$"
+
+# Entries of the advanced layout: Add, Record/Stop, and Set, which saves the
+# macro file; the name box (EDIT 4) and the event list (MACRODISPLAY 2).
+ADD_MACRO, RECORD, SAVE_MACROS = 2, 4, 5
+NAME_BOX, MACRO_LIST, EVENT_LIST = 4, 1, 2
+# The highlight of the lists' selected row: the skin's dark red.
+SELECTION_COLOUR = (110, 22, 34)
+# The first-level popup's row of the macros.
+MACRO_ROW = 9
+# A recording of "ab" typed: A down, A up, B down, B up (virtual keys 65, 66).
+RECORDED_KEYS = [(65, 1), (65, 2), (66, 1), (66, 2)]
 
 # Entries of the main layout, by what the program makes of them.
 STATUS_LINE, APPLY, MAIN_TAB, ADVANCED_TAB, LIGHTING_TAB = 1, 3, 9, 10, 11
@@ -136,6 +165,41 @@ class Screen:
                     pixels.append(((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF))
         self.x.XDestroyImage(image)
         return pixels
+
+    def typing_reaches_own_window(self, text):
+        """Whether keys typed with xdotool reach a focused X window of the
+        test's own (nothing holds the keyboard)."""
+        x = self.x
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+            [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+        x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        window = x.XCreateSimpleWindow(self.display, self.root, 0, 0, 50, 50, 0, 0, 0)
+        x.XSelectInput(self.display, window, 1)  # KeyPressMask
+        x.XMapRaised(self.display, window)
+        x.XSync(self.display, 0)
+        time.sleep(0.3)
+        x.XSetInputFocus(self.display, window, 2, 0)  # RevertToParent, CurrentTime
+        x.XSync(self.display, 0)
+        subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+        presses = 0
+        event = ctypes.create_string_buffer(192)
+        end = time.monotonic() + 3
+        while time.monotonic() < end and presses < len(text):
+            while x.XPending(self.display):
+                x.XNextEvent(self.display, event)
+                if struct.unpack_from("i", event.raw)[0] == 2:  # KeyPress
+                    presses += 1
+            time.sleep(0.05)
+        x.XDestroyWindow(self.display, window)
+        x.XSync(self.display, 0)
+        return presses >= len(text)
 
     def keys_down(self):
         keymap = (ctypes.c_char * 32)()
@@ -254,12 +318,17 @@ def image_size(decoder, image, work):
 
 
 class Layouts:
-    """The entries of the main and the warning layout of one language."""
+    """The entries of the main, the advanced and the warning layout of one
+    language, and the advanced page's controls."""
 
     def __init__(self, skins, language):
         suffix = "_en" if language == "en" else ""
         folder = os.path.join(skins, "INI_EN" if language == "en" else "INI_CN")
         self.main = entries(read_ini(os.path.join(folder, f"skin_main{suffix}.ini"))["BUTTONPOS"])
+        advanced = read_ini(os.path.join(folder, f"skin_advance{suffix}.ini"))
+        self.advanced = entries(advanced["BUTTONPOS"])
+        self.boxes = entries(advanced.get("EDIT", {}))
+        self.lists = entries(advanced.get("MACRODISPLAY", {}))
         self.warning = entries(
             read_ini(os.path.join(folder, f"LBWarning{suffix}.ini"))["BUTTONPOS"])
 
@@ -357,6 +426,7 @@ class Run:
                         WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         self.mouse_log = []
         self.program_err = os.path.join(self.work, "program.err")
+        self.macro_index = {}
         self.xvfb = self.mouse = self.program = None
 
     def wine(self, *args, **kwargs):
@@ -518,6 +588,25 @@ class Run:
         check(self.mouse.wait_for(BUTTON1_LEFT_CLICK_REPORT),
               "button 1 lost the left click after the cancelled warning")
 
+        # The macro editor: a macro named in the name box, recorded from keys
+        # typed on the X server, saved, and chosen for button 2.
+        self.record_macro(left, top, Layouts(skins, language), language, advanced_shown)
+        click(*at(MAIN_TAB))
+        check(wait_until(lambda: main_shown() > 0.98, timeout=10), "the main page again")
+        self.choose_macro_for_button2(left, top, Layouts(skins, language))
+        self.mouse.forget()
+        click(*at(APPLY))
+        check(self.mouse.wait_for(BUTTON2_HOST_REPORT),
+              "Apply did not send the macro (a host function) for button 2")
+        shown = subprocess.run([os.path.join(self.linux, "bin", "tarvikctl"), "--folder",
+                                self.app, "show"], capture_output=True, text=True)
+        check(re.search(r"Button 2: " + re.escape(MACRO_NAME) + "$", shown.stdout, re.M),
+              "button 2 does not play the recorded macro:\n" + shown.stdout)
+        self.play_macro_into_name_box(left, top, Layouts(skins, language), language,
+                                      advanced_shown)
+        click(*at(MAIN_TAB))
+        check(wait_until(lambda: main_shown() > 0.98, timeout=10), "the main page again")
+
         # Chinese, on the release over its entry: the title follows, and the
         # popups and the warning speak it.
         if language != "cn":
@@ -529,6 +618,14 @@ class Run:
             chinese = Layouts(skins, "cn")
             self.choose_copy_for_button2(left, top, chinese, "cn")
             self.cancel_warning(left, top, chinese, "cn")
+            click(*at(ADVANCED_TAB))
+            check(wait_until(lambda: advanced_shown() > 0.98, timeout=10),
+                  "the advanced page in Chinese")
+            check(wait_until(lambda: self.event_rows_shown(left, top, chinese), timeout=5),
+                  "the Chinese macros' first macro shows no events")
+            self.popup_shot("windows-macros_cn.png",
+                            [(left, top, self.window_size[0], self.window_size[1])])
+            click(*at(MAIN_TAB))
 
         # A second start shows the first one's window and ends with 0.
         second = self.wine(os.path.join(shipped, "tarvik-mouse.exe"), "--folder",
@@ -537,7 +634,13 @@ class Run:
         check(second.wait(30) == 0, "the second start did not exit 0")
         check(self.program.poll() is None, "the first start ended after the second")
 
-        # WM_CLOSE (taskkill without /F): the close sequence, then exit 0.
+        # WM_CLOSE (taskkill without /F) in the middle of a recording: the
+        # close sequence, then exit 0, and the keyboard hook is gone.
+        layouts = Layouts(skins, "cn" if self.title == TITLES["cn"] else "en")
+        click(*at(ADVANCED_TAB))
+        check(wait_until(lambda: advanced_shown() > 0.98, timeout=10), "the advanced page")
+        click(*self.advanced_at(left, top, layouts, RECORD))
+        time.sleep(0.5)
         self.mouse.forget()
         subprocess.run(["wine", "taskkill", "/IM", "tarvik-mouse.exe"], env=self.env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -551,6 +654,8 @@ class Run:
         check(wait_until(lambda: not find_window(self.title), timeout=5), "the window stayed")
         held = self.screen.keys_down()
         check(not held, f"keys held on the X server after the close: {held}")
+        check(self.screen.typing_reaches_own_window("q"),
+              "keys typed after the close mid-recording did not reach a window of the test's")
 
         # Unplugged: the program ends at once, with status 1.
         self.start_program()
@@ -577,6 +682,170 @@ class Run:
         pixels = self.screen.grab(left, top, right - left, bottom - top)
         write_png(os.path.join(os.path.dirname(os.path.abspath(self.screenshot)), name),
                   right - left, bottom - top, pixels)
+
+    def advanced_at(self, left, top, layouts, entry):
+        x, y = centre(layouts.advanced[entry])
+        return left + x, top + y
+
+    def type_name(self, left, top, layouts, name):
+        """Replaces the name box's text with `name`, typed on the X server."""
+        x, y = centre(layouts.boxes[NAME_BOX])
+        click(left + x, top + y)
+        subprocess.run(["xdotool", "key", "End"], check=True)
+        subprocess.run(["xdotool", "key", "--repeat", "40", "--delay", "5", "BackSpace"],
+                       check=True)
+        if name:
+            subprocess.run(["xdotool", "type", "--delay", "30", name], check=True)
+        time.sleep(0.3)
+
+    def event_rows_shown(self, left, top, layouts):
+        """Whether the event list shows white text (its rows) on black."""
+        x, y, width, height = layouts.lists[EVENT_LIST]
+        pixels = self.screen.grab(left + x, top + y, width, height)
+        return sum(1 for pixel in pixels if min(pixel) > 200) > 20
+
+    def saved_macros(self, language):
+        """{name: [(code, action, delay)]} of the language's macro file."""
+        path = os.path.join(self.app, "Macro_EN.dat" if language == "en" else "Macro_CN.dat")
+        listed = subprocess.run([os.path.join(self.linux, "bin", "macro-events"), path],
+                                capture_output=True, text=True)
+        check(listed.returncode == 0, "macro-events: " + listed.stderr)
+        macros = {}
+        for line in listed.stdout.splitlines():
+            index, name, events = (line.split("\t") + ["", ""])[:3]
+            macros[name] = [tuple(int(part) for part in event.split(":"))
+                            for event in events.split()]
+            self.macro_index[name] = int(index)
+        return macros
+
+    def record_macro(self, left, top, layouts, language, advanced_shown):
+        """Add a macro named in the name box, record "ab" typed on the X
+        server (the low-level hook sees X input through Wine), stop, save;
+        after the stop, typing reaches the window's controls again."""
+        click(*self.at_tab(left, top, layouts, ADVANCED_TAB))
+        check(wait_until(lambda: advanced_shown() > 0.98, timeout=10), "the advanced page")
+        self.type_name(left, top, layouts, MACRO_NAME)
+        click(*self.advanced_at(left, top, layouts, ADD_MACRO))
+        click(*self.advanced_at(left, top, layouts, RECORD))
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "type", "--delay", "150", "ab"], check=True)
+        check(wait_until(lambda: self.event_rows_shown(left, top, layouts), timeout=5),
+              "the event list shows no recorded events")
+        time.sleep(0.3)
+        click(*self.advanced_at(left, top, layouts, RECORD))  # Stop
+        click(*self.advanced_at(left, top, layouts, SAVE_MACROS))
+        time.sleep(0.5)
+        macros = self.saved_macros(language)
+        check(MACRO_NAME in macros, f"no macro named {MACRO_NAME} saved: {sorted(macros)}")
+        recorded = macros[MACRO_NAME]
+        check([(code, action) for code, action, delay in recorded] == RECORDED_KEYS,
+              f"the recording of ab saved {recorded}")
+        check(recorded[-1][2] == 30 and all(delay > 0 for code, action, delay in recorded),
+              f"the recorded delays {recorded}")
+        self.popup_shot(f"windows-macros_{language}.png",
+                        [(left, top, self.window_size[0], self.window_size[1])])
+        # The hook is gone: keys typed now reach the name box, not the macro.
+        self.type_name(left, top, layouts, LATER_NAME)
+        click(*self.advanced_at(left, top, layouts, ADD_MACRO))
+        click(*self.advanced_at(left, top, layouts, SAVE_MACROS))
+        time.sleep(0.5)
+        macros = self.saved_macros(language)
+        check(LATER_NAME in macros, f"the name typed after Stop did not arrive: {sorted(macros)}")
+        check(macros[MACRO_NAME] == recorded, "keys typed after Stop changed the recording")
+
+        # The recorded macro chosen again in the macro list (its first row
+        # clicked, then the arrow keys), and its first event deleted through
+        # the event list's context menu (the fourth item, Delete).
+        mx, my, _, _ = layouts.lists[MACRO_LIST]
+        click(left + mx + 10, top + my + 3)
+        for _ in range(self.macro_index[MACRO_NAME]):
+            subprocess.run(["xdotool", "key", "Down"], check=True)
+            time.sleep(0.1)
+        ex, ey, _, _ = layouts.lists[EVENT_LIST]
+        move(left + ex + 10, top + ey + 3)
+        subprocess.run(["xdotool", "click", "3"], check=True)
+        time.sleep(0.5)
+        for key in ("Down", "Down", "Down", "Down", "Return"):
+            subprocess.run(["xdotool", "key", key], check=True)
+            time.sleep(0.1)
+        time.sleep(0.3)
+        click(*self.advanced_at(left, top, layouts, SAVE_MACROS))
+        time.sleep(0.5)
+        macros = self.saved_macros(language)
+        check(macros[MACRO_NAME] == recorded[1:],
+              f"Delete on the first event left {macros[MACRO_NAME]} of {recorded}")
+
+        # The delay after the (new) first event, through Modify Delay on its
+        # row: the in-place editor takes 120, and Enter released keeps it.
+        # The row's height is the height of the highlight of the row clicked.
+        move(left + ex + 10, top + ey + 3)
+        subprocess.run(["xdotool", "click", "3"], check=True)
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        time.sleep(0.3)
+        # A column right of the row's short text.
+        column = self.screen.grab(left + ex + layouts.lists[EVENT_LIST][2] * 3 // 4, top + ey,
+                                  1, 60)
+        height = sum(1 for pixel in column if close(pixel, SELECTION_COLOUR, 6))
+        check(height >= 8, f"the clicked row's highlight is {height} pixels high")
+        move(left + ex + 10, top + ey + height + height // 2)
+        subprocess.run(["xdotool", "click", "3"], check=True)
+        time.sleep(0.5)
+        for key in ("Down", "Down", "Down", "Return"):
+            subprocess.run(["xdotool", "key", key], check=True)
+            time.sleep(0.1)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "type", "--delay", "30", "120"], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        time.sleep(0.3)
+        click(*self.advanced_at(left, top, layouts, SAVE_MACROS))
+        time.sleep(0.5)
+        macros = self.saved_macros(language)
+        expected = [(recorded[1][0], recorded[1][1], 120)] + recorded[2:]
+        check(macros[MACRO_NAME] == expected,
+              f"the delay typed into the editor: {macros[MACRO_NAME]}, not {expected}")
+
+    def play_macro_into_name_box(self, left, top, layouts, language, advanced_shown):
+        """Button 2 pressed on the mouse plays the macro (now B down, B up)
+        into the focused name box: under Wine the synthesised keys go into
+        Wine's own input queue, so they are seen by the program's own
+        window, as a macro the name of the next macro added."""
+        click(*self.at_tab(left, top, layouts, ADVANCED_TAB))
+        check(wait_until(lambda: advanced_shown() > 0.98, timeout=10), "the advanced page")
+        self.type_name(left, top, layouts, "")
+        self.mouse.send("release")  # the activation report: the host side works
+        time.sleep(0.5)
+        self.mouse.send("press 2")
+        time.sleep(0.1)
+        self.mouse.send("release")
+        time.sleep(1)
+        click(*self.advanced_at(left, top, layouts, ADD_MACRO))
+        click(*self.advanced_at(left, top, layouts, SAVE_MACROS))
+        time.sleep(0.5)
+        macros = self.saved_macros(language)
+        check("b" in macros, f"button 2 did not type the macro's b: {sorted(macros)}")
+
+    def at_tab(self, left, top, layouts, entry):
+        x, y = centre(layouts.main[entry])
+        return left + x, top + y
+
+    def choose_macro_for_button2(self, left, top, layouts):
+        """Button 2's label, the macros' row of the first level, then the
+        recorded macro's row of the second."""
+        lx, ly, lw, lh = layouts.main[BUTTON2_LABEL]
+        click(left + lx + lw // 2, top + ly + lh // 2)
+        first = wait_until(lambda: find_window("MainMenuDlg"), timeout=10)
+        check(first, "no function popup after a press on button 2's label")
+        row_height = self.menu_size[1] // 10
+        move(first[0] + first[2] // 2, first[1] + (MACRO_ROW - 1) * row_height +
+             row_height // 2)
+        second = wait_until(lambda: find_window("SubMenuDlg"), timeout=10)
+        check(second, "no second level on the macros' row")
+        sub_row = self.sub_size[1] // 12
+        row = self.macro_index[MACRO_NAME] + 1
+        click(second[0] + self.sub_size[0] // 2, second[1] + (row - 1) * sub_row + sub_row // 2)
+        check(wait_until(lambda: not find_window("SubMenuDlg") and not find_window("MainMenuDlg"),
+                         timeout=10), "the popups stayed after the choice of the macro")
 
     def choose_copy_for_button2(self, left, top, layouts, language):
         """Button 2's label opens the first level under it; its last row
