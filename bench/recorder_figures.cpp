@@ -173,7 +173,8 @@ bool recordOnce(Display* display, const std::string& name, std::chrono::millisec
     for (int k = 0; k + 1 < events; ++k) {
         const double injected = Ms(struck[k + 1] - struck[k]).count();
         const double recorded = macro->event(k).delay;
-        const double handled = std::round(Ms(window.handled[k + 1] - window.handled[k]).count());
+        // Whole milliseconds, cut as the recorder cuts them.
+        const double handled = std::floor(Ms(window.handled[k + 1] - window.handled[k]).count());
         errors.struck.push_back(std::abs(recorded - injected));
         errors.handled.push_back(std::abs(handled - injected));
     }
