@@ -12,17 +12,12 @@ packages=(
     # build), an X server of their own, a CJK font for the Chinese texts
     libgtest-dev libgmock-dev googletest xvfb xauth fonts-wqy-zenhei
     # The Windows window's end-to-end test finds it on the X display; trying
-<<<<<<< HEAD
     # the window by hand under Xvfb: clicks and the X server's key state.
     # python3 runs that test and draws the Windows programs' icon at build time
     x11-utils xdotool xinput python3
-=======
-    # the window by hand under Xvfb: clicks and the X server's key state
-    x11-utils xdotool xinput
     # The Linux window's end-to-end tests under a real window manager and a
     # real tray host (hide to tray, the tray menu, iconify)
     openbox trayer
->>>>>>> tray-preview
     # The window's English text font where Consolas is missing
     fonts-dejavu-core
     # Linux backends and front end: evdev and uinput, X11 with XTest and
