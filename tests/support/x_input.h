@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@
 #include <X11/Xlib.h>
 
 namespace tarvik {
+
+// A connection to an X server, closed with its handle.
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
 // The keys the X server delivers: a window of its own holds the input focus
 // and collects every key press and release, which synthesised keys reach as
@@ -58,7 +65,8 @@ class KeyWindow {
         }
         return keys_;
     }
-    bool waitForKeys(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    bool waitForKeys(std::size_t count,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (keys().size() < count) {
             if (std::chrono::steady_clock::now() > deadline) {
@@ -114,7 +122,8 @@ class XInputState {
         }
         return names;
     }
-    bool waitUntilHeld(const std::vector<std::string>& expected, std::chrono::milliseconds timeout) {
+    bool waitUntilHeld(const std::vector<std::string>& expected,
+                       std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (held() != expected) {
             if (std::chrono::steady_clock::now() > deadline) {

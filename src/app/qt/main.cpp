@@ -171,22 +171,12 @@ int run(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
 
-    std::string problem;
-    std::unique_ptr<HidBackend> hid = options->virtualMouse.empty()
-                                          ? makeSystemHidBackend()
-                                          : connectVirtualMouse(options->virtualMouse, problem);
-    std::unique_ptr<InputSynth> synth = makeSystemInputSynth();
-    std::unique_ptr<Launcher> launcher = makeSystemLauncher();
-    std::unique_ptr<Clock> clock = makeSteadyClock();
-    std::unique_ptr<DesktopSettings> desktop = makeSystemDesktopSettings();
-    const std::unique_ptr<ImageDecoder> decoder = createImageDecoder();
+    WindowServices services = makeWindowServices(options->virtualMouse);
+    auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
     const QString caption = QApplication::applicationName();
 
     if (!hid) {
-        std::string message = userText(UserText::NoMouse, startLanguage);
-        if (!problem.empty()) {
-            message += "\n" + problem;
-        }
+        const std::string message = noMouseMessage(startLanguage, problem);
         QMessageBox box(QMessageBox::NoIcon, caption, QString::fromStdString(message),
                         QMessageBox::Ok);
         box.exec();

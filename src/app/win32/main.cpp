@@ -370,22 +370,12 @@ int run(HINSTANCE instance) {
         return *owner.exitStatus;
     }
 
-    std::string problem;
-    std::unique_ptr<HidBackend> hid = options->virtualMouse.empty()
-                                          ? makeSystemHidBackend()
-                                          : connectVirtualMouse(options->virtualMouse, problem);
-    std::unique_ptr<InputSynth> synth = makeSystemInputSynth();
-    std::unique_ptr<Launcher> launcher = makeSystemLauncher();
-    std::unique_ptr<Clock> clock = makeSteadyClock();
-    std::unique_ptr<DesktopSettings> desktop = makeSystemDesktopSettings();
-    const std::unique_ptr<ImageDecoder> decoder = createImageDecoder();
+    WindowServices services = makeWindowServices(options->virtualMouse);
+    auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
 
     if (!hid) {
         // Nothing is written: the program ends before the files are read.
-        std::string message = userText(UserText::NoMouse, startLanguage);
-        if (!problem.empty()) {
-            message += "\n" + problem;
-        }
+        const std::string message = noMouseMessage(startLanguage, problem);
         complain(message);
         MessageBoxW(nullptr, widen(message).c_str(), L"tarvik-mouse", MB_OK);
         return 1;

@@ -6,6 +6,7 @@
 
 #include "core/user_texts.h"
 #include "platform/executable_path.h"
+#include "platform/system.h"
 #include "shell/shell_commands.h"
 #include "storage/configuration_store.h"
 #include "storage/profile_file.h"
@@ -86,6 +87,26 @@ Ownership becomeOwner(std::unique_ptr<OwnerChannel> channel, const std::string& 
         }
         std::this_thread::sleep_for(kOwnerRetryInterval);
     }
+}
+
+WindowServices makeWindowServices(const std::string& virtualMouse) {
+    WindowServices services;
+    services.hid = virtualMouse.empty() ? makeSystemHidBackend()
+                                        : connectVirtualMouse(virtualMouse, services.problem);
+    services.synth = makeSystemInputSynth();
+    services.launcher = makeSystemLauncher();
+    services.clock = makeSteadyClock();
+    services.desktop = makeSystemDesktopSettings();
+    services.decoder = createImageDecoder();
+    return services;
+}
+
+std::string noMouseMessage(UiLanguage language, const std::string& problem) {
+    std::string message = userText(UserText::NoMouse, language);
+    if (!problem.empty()) {
+        message += "\n" + problem;
+    }
+    return message;
 }
 
 }  // namespace tarvik

@@ -12,6 +12,12 @@
 #include <vector>
 
 #include "core/ui_language.h"
+#include "platform/clock.h"
+#include "platform/desktop_settings.h"
+#include "platform/hid_backend.h"
+#include "platform/image_decoder.h"
+#include "platform/input_synth.h"
+#include "platform/launcher.h"
 #include "platform/owner_channel.h"
 #include "storage/settings_file.h"
 
@@ -44,5 +50,22 @@ struct Ownership {
 // without being found by others.
 Ownership becomeOwner(std::unique_ptr<OwnerChannel> channel, const std::string& virtualMouse,
                       UiLanguage language, const std::function<void(const std::string&)>& complain);
+
+// The platform's services a window program runs on. `hid` is null when the
+// mouse (or the virtual mouse at the address given) cannot be reached;
+// `problem` may then say why.
+struct WindowServices {
+    std::unique_ptr<HidBackend> hid;
+    std::string problem;
+    std::unique_ptr<InputSynth> synth;
+    std::unique_ptr<Launcher> launcher;
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<DesktopSettings> desktop;
+    std::unique_ptr<ImageDecoder> decoder;
+};
+WindowServices makeWindowServices(const std::string& virtualMouse);
+
+// What the user is told when no mouse can be reached, with the reason.
+std::string noMouseMessage(UiLanguage language, const std::string& problem);
 
 }  // namespace tarvik

@@ -19,17 +19,13 @@
 #include "platform/linux/input_synth_backends.h"
 #include "platform/system.h"
 #include "tests/support/environment_override.h"
+#include "tests/support/x_input.h"
 #include "tests/support/xvfb_server.h"
 
 namespace tarvik {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
 // An X server and a connection of the test's own to look at it with.
 class X11Test : public testing::Test {

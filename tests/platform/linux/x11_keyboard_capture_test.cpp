@@ -17,17 +17,13 @@
 #include "tests/platform/captured_key_log.h"
 #include "tests/support/environment_override.h"
 #include "tests/support/wait_until.h"
+#include "tests/support/x_input.h"
 #include "tests/support/xvfb_server.h"
 
 namespace tarvik {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
 
 constexpr int kShiftLeft = 160;  // VK_LSHIFT: a hook reports the side of a modifier
 
