@@ -41,7 +41,9 @@ enum class UserText {
     NoMacroFile,                  // %1: path
     NoMacrosInFile,               // %1: path
     NoFactoryMacros,              // %1: path
-    MacroFileMissingButtonsIdle,  // %1: path
+    MacroButtonsIdle,             // %1: what is wrong with the macro file
+    FileTooLarge,                 // %1: path, %2: the largest size taken, in bytes
+    NotAFile,                     // %1: path
     // The mouse.
     ReportsNotTaken,  // %1: taken, %2: of
     MouseRemoved,
@@ -49,7 +51,7 @@ enum class UserText {
     MouseBusy,              // %1: path
     MouseNoPermissionHere,  // %1: path, %2: the system's reason (no udev rule to name)
     MouseCannotOpen,        // %1: path, %2: the system's reason
-    DeviceUnreadable,       // %1: path, %2: the system's reason
+    DeviceUnreadable,       // %1: path, %2: the system's reason (a file's too)
     // `tarvikctl show`.
     ShowConfiguration,  // %1: number
     ShowButton,         // %1: button, %2: function name

@@ -72,15 +72,23 @@ void AppShell::redraw() {
 ShellResult AppShell::loadFiles() {
     {
         auto held = store_.lock();
-        if (!store_.load()) {
-            return ShellResult::failed(
-                text(UserText::CannotReadFile, {pathToUtf8(store_.settingsFile())}));
+        const FileState settings = store_.load();
+        if (settings != FileState::Missing && settings != FileState::Loaded) {
+            return ShellResult::failed(unreadFileText(settings, store_.settingsFile(), language_));
         }
         language_ = store_.language();
     }
-    macroFileLoaded_ =
-        loadMacroFile(macros_, paths_.macroFile(language())) == MacroFileStatus::Loaded;
+    macroFileStatus_ = loadMacroFile(macros_, paths_.macroFile(language()));
     return {};
+}
+
+std::optional<std::string> AppShell::macroFileProblem() const {
+    if (macroFileStatus_ == MacroFileStatus::Loaded) {
+        return std::nullopt;
+    }
+    const UiLanguage shown = language();
+    return userText(UserText::MacroButtonsIdle, shown,
+                    {macroFileText(macroFileStatus_, paths_.macroFile(shown), shown)});
 }
 
 void AppShell::startThreads() {
@@ -232,6 +240,8 @@ ShellResult AppShell::importConfiguration(const std::filesystem::path& file, boo
                 break;
             case ImportStatus::FileUnreadable:
                 return ShellResult::failed(text(UserText::CannotReadFile, {pathToUtf8(file)}));
+            case ImportStatus::FileTooLarge:
+                return ShellResult::failed(unreadFileText(FileState::TooLarge, file, language()));
             case ImportStatus::NoConfigurationSection:
                 return ShellResult::failed(
                     text(UserText::NoExportedConfiguration, {pathToUtf8(file)}));
@@ -310,15 +320,9 @@ ShellResult AppShell::importMacros(const std::filesystem::path& file) {
         return ShellResult::failed(text(UserText::RecordingRuns));
     }
     MacroStore imported;
-    switch (loadMacroFile(imported, file)) {
-        case MacroFileStatus::Loaded:
-            break;
-        case MacroFileStatus::Missing:
-            return ShellResult::failed(text(UserText::NoMacroFile, {pathToUtf8(file)}));
-        case MacroFileStatus::Unreadable:
-            return ShellResult::failed(text(UserText::CannotReadFile, {pathToUtf8(file)}));
-        case MacroFileStatus::NoMacros:
-            return ShellResult::failed(text(UserText::NoMacrosInFile, {pathToUtf8(file)}));
+    if (const MacroFileStatus status = loadMacroFile(imported, file);
+        status != MacroFileStatus::Loaded) {
+        return ShellResult::failed(macroFileText(status, file, language()));
     }
     const std::filesystem::path target = paths_.macroFile(language());
     if (!saveMacroFile(imported, target)) {
@@ -350,7 +354,7 @@ ShellResult AppShell::switchLanguage(UiLanguage language) {
     if (!same) {
         MacroStore loaded;
         const MacroFileStatus status = loadMacroFile(loaded, paths_.macroFile(language));
-        macroFileLoaded_ = status == MacroFileStatus::Loaded;
+        macroFileStatus_ = status;
         macros_.loadFrom(loaded.macros());
     }
     redraw();

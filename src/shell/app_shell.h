@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "platform/input_synth.h"
 #include "platform/launcher.h"
 #include "storage/configuration_store.h"
+#include "storage/macro_file.h"
 #include "storage/settings_file.h"
 #include "ui/program_operations.h"
 
@@ -78,7 +80,9 @@ class AppShell : public ProgramOperations {
     // but cannot be read is an error and nothing is read) and the macros of
     // the interface language (a missing macro file leaves none).
     ShellResult loadFiles();
-    bool macroFileLoaded() const { return macroFileLoaded_; }
+    // Why the macro buttons do nothing, when the language's macro file was
+    // not taken (missing, unreadable, too large, not a macro file).
+    std::optional<std::string> macroFileProblem() const;
     // Clears the latch, starts the input reader, then the engine.
     void startThreads();
     // Finds the mouse and watches for its removal. The failure says whether
@@ -172,7 +176,7 @@ class AppShell : public ProgramOperations {
     // time (a switch, a factory reset, a macro import); taken before the
     // store's lock.
     std::mutex macroFileMutex_;
-    bool macroFileLoaded_ = false;
+    MacroFileStatus macroFileStatus_ = MacroFileStatus::Missing;
     ConfigurationStore store_;
     MacroStore macros_;
     HeldInputLedger input_;

@@ -8,16 +8,16 @@ namespace tarvik {
 ConfigurationStore::ConfigurationStore(std::filesystem::path settingsFile)
     : settingsFile_(std::move(settingsFile)) {}
 
-bool ConfigurationStore::load() {
+FileState ConfigurationStore::load() {
     const IniLoadResult loaded = loadIniFileChecked(settingsFile_);
-    if (loaded.state == FileState::Unreadable) {
-        return false;
+    if (loaded.state != FileState::Missing && loaded.state != FileState::Loaded) {
+        return loaded.state;
     }
     const IniDocument& doc = loaded.document;
     curConfig_ = readCurConfig(doc);
     language_ = languageOf(readStoredLanguageValue(doc));
     state_.load(readConfiguration(doc, configurationSection(curConfig_)));
-    return true;
+    return loaded.state;
 }
 
 void ConfigurationStore::select(int n) {
@@ -70,11 +70,15 @@ bool ConfigurationStore::exportTo(const std::filesystem::path& file) const {
 }
 
 ImportStatus ConfigurationStore::importFrom(const std::filesystem::path& file) {
-    const auto doc = loadIniFile(file);
-    if (!doc) {
+    const IniLoadResult loaded = loadIniFileChecked(file);
+    if (loaded.state == FileState::TooLarge) {
+        return ImportStatus::FileTooLarge;
+    }
+    if (loaded.state != FileState::Loaded) {
         return ImportStatus::FileUnreadable;
     }
-    const auto raw = readRawConfiguration(*doc, configurationSection(kExportedConfiguration));
+    const auto raw =
+        readRawConfiguration(loaded.document, configurationSection(kExportedConfiguration));
     if (!raw) {
         return ImportStatus::NoConfigurationSection;
     }

@@ -9,12 +9,14 @@
 
 #include "core/device_settings.h"
 #include "core/ui_language.h"
+#include "storage/profile_file.h"
 
 namespace tarvik {
 
 enum class ImportStatus {
     Imported,
     FileUnreadable,         // missing, a folder, or not readable
+    FileTooLarge,           // larger than any settings file can be: refused unread
     NoConfigurationSection  // no "Config7": not an exported configuration
 };
 
@@ -36,9 +38,10 @@ class ConfigurationStore {
 
     // Reads CurConfig (1..5, anything else is 1), the language, and
     // configuration CurConfig, as the program does at start-up. A missing
-    // file reads as empty. False when the file is there but cannot be read:
-    // nothing in memory changes, and the caller should not go on to write it.
-    bool load();
+    // file reads as empty. Unreadable or TooLarge when the file is there but
+    // cannot be read: nothing in memory changes, and the caller should not
+    // go on to write it.
+    FileState load();
 
     int curConfig() const { return curConfig_; }
     void setCurConfig(int n) { curConfig_ = n; }

@@ -28,6 +28,13 @@ void appendUtf16(std::string& out, std::string_view utf8, bool littleEndian) {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+std::string entryKey(std::string_view foldedSection, std::string_view key) {
+    std::string joined(foldedSection);
+    joined += '\n';  // never part of a name: names lie within one line
+    joined += asciiLowerCase(key);
+    return joined;
+}
+
 }  // namespace
 
 IniDocument::Line IniDocument::classify(std::string text, std::string ending) {
@@ -114,7 +121,34 @@ IniDocument IniDocument::parse(std::string_view bytes) {
         doc.lines_.push_back(classify(std::string(all.substr(pos, contentEnd - pos)), ending));
         pos = lf == std::string_view::npos ? all.size() : lf + 1;
     }
+    doc.rebuildIndex();
     return doc;
+}
+
+void IniDocument::rebuildIndex() {
+    sectionIndex_.clear();
+    entryIndex_.clear();
+    // The first section of a name wins, so entries are indexed only while in it.
+    std::string current;
+    bool inFirstSection = false;
+    std::pair<std::size_t, std::size_t>* open = nullptr;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
+        if (line.kind == LineKind::Section) {
+            if (open) {
+                open->second = i;
+                open = nullptr;
+            }
+            current = asciiLowerCase(line.name());
+            const auto [at, inserted] = sectionIndex_.try_emplace(current, i, lines_.size());
+            inFirstSection = inserted;
+            if (inserted) {
+                open = &at->second;
+            }
+        } else if (line.kind == LineKind::Entry && inFirstSection) {
+            entryIndex_.try_emplace(entryKey(current, line.name()), i);
+        }
+    }
 }
 
 std::string IniDocument::serialize() const {
@@ -144,27 +178,20 @@ std::string IniDocument::serialize() const {
 
 std::optional<std::pair<std::size_t, std::size_t>> IniDocument::sectionRange(
     std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind != LineKind::Section || !equalsIgnoreCase(lines_[i].name(), section)) {
-            continue;
-        }
-        std::size_t end = i + 1;
-        while (end < lines_.size() && lines_[end].kind != LineKind::Section) {
-            ++end;
-        }
-        return std::pair{i, end};
+    const auto found = sectionIndex_.find(asciiLowerCase(section));
+    if (found == sectionIndex_.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return found->second;
 }
 
 std::optional<std::size_t> IniDocument::entryLine(std::pair<std::size_t, std::size_t> range,
                                                   std::string_view key) const {
-    for (std::size_t i = range.first + 1; i < range.second; ++i) {
-        if (lines_[i].kind == LineKind::Entry && equalsIgnoreCase(lines_[i].name(), key)) {
-            return i;
-        }
+    const auto found = entryIndex_.find(entryKey(asciiLowerCase(lines_[range.first].name()), key));
+    if (found == entryIndex_.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return found->second;
 }
 
 bool IniDocument::hasSection(std::string_view section) const {
@@ -217,6 +244,7 @@ void IniDocument::insertLine(std::size_t position, std::string text) {
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(position),
                   classify(std::move(text), newline_));
+    rebuildIndex();
 }
 
 void IniDocument::write(std::string_view section, std::string_view key, std::string_view value) {
@@ -231,6 +259,10 @@ void IniDocument::write(std::string_view section, std::string_view key, std::str
         // Keep the key as the file spells it (and its indentation).
         line = classify(line.text.substr(0, line.nameEnd) + "=" + std::string(value),
                         std::move(line.ending));
+        // A value can turn a line that opens with '[' into a section header.
+        if (line.kind != LineKind::Entry) {
+            rebuildIndex();
+        }
         return;
     }
     // After the last non-blank line of the section, so that blank lines

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,8 +75,16 @@ class IniDocument {
     std::optional<std::size_t> entryLine(std::pair<std::size_t, std::size_t> range,
                                          std::string_view key) const;
     void insertLine(std::size_t position, std::string text);
+    // Look-ups go through an index of the first section of each name and
+    // the first key in it, so that reading many keys of a large file is not
+    // a walk over all its lines for each key. Rebuilt when lines move.
+    void rebuildIndex();
 
     std::vector<Line> lines_;
+    // Lower-case section name -> [header line, end line).
+    std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> sectionIndex_;
+    // Lower-case section name, '\n', lower-case key -> its line.
+    std::unordered_map<std::string, std::size_t> entryIndex_;
     std::string newline_ = "\r\n";
     TextEncoding encoding_ = TextEncoding::Utf8;
 };

@@ -4,6 +4,7 @@
 
 #include "core/macro_codec.h"
 #include "core/text.h"
+#include "core/user_texts.h"
 #include "storage/profile_file.h"
 
 namespace tarvik {
@@ -53,6 +54,8 @@ MacroFileStatus loadMacroFile(MacroStore& store, const std::filesystem::path& pa
             return MacroFileStatus::Missing;
         case FileState::Unreadable:
             return MacroFileStatus::Unreadable;
+        case FileState::TooLarge:
+            return MacroFileStatus::TooLarge;
         case FileState::Loaded:
             break;
     }
@@ -62,6 +65,23 @@ MacroFileStatus loadMacroFile(MacroStore& store, const std::filesystem::path& pa
     const std::vector<MacroRecord> macros = readMacros(loaded.document);
     store.loadFrom(macros);
     return MacroFileStatus::Loaded;
+}
+
+std::string macroFileText(MacroFileStatus status, const std::filesystem::path& path,
+                          UiLanguage language) {
+    switch (status) {
+        case MacroFileStatus::Loaded:
+            return {};
+        case MacroFileStatus::Missing:
+            return userText(UserText::NoMacroFile, language, {pathToUtf8(path)});
+        case MacroFileStatus::NoMacros:
+            return userText(UserText::NoMacrosInFile, language, {pathToUtf8(path)});
+        case MacroFileStatus::Unreadable:
+            return unreadFileText(FileState::Unreadable, path, language);
+        case MacroFileStatus::TooLarge:
+            return unreadFileText(FileState::TooLarge, path, language);
+    }
+    return {};
 }
 
 bool saveMacroFile(const MacroStore& store, const std::filesystem::path& path) {

@@ -11,6 +11,7 @@
 
 #include "core/macro_record.h"
 #include "core/macro_store.h"
+#include "core/ui_language.h"
 #include "storage/ini_document.h"
 
 namespace tarvik {
@@ -22,7 +23,12 @@ enum class MacroFileStatus {
     Missing,     // no such file: the store is now empty
     Unreadable,  // there but not readable (a folder, no permission): the store is unchanged
     NoMacros,    // readable, but no "Macros" section with "macroNum": the store is unchanged
+    TooLarge,    // larger than any macro file can be: refused unread, the store is unchanged
 };
+
+// What the user is told when a macro file was not taken; empty for Loaded.
+std::string macroFileText(MacroFileStatus status, const std::filesystem::path& path,
+                          UiLanguage language);
 
 // The macros of a document. "macroNum" is read with room for two digits; a
 // value above 12 reads the first twelve records and a negative one none. A

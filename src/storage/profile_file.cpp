@@ -1,5 +1,8 @@
 #include "storage/profile_file.h"
 
+#include "core/user_texts.h"
+#include "platform/file_write.h"
+
 #include <fstream>
 #include <random>
 #include <system_error>
@@ -30,11 +33,22 @@ std::optional<std::string> readFileBytes(const fs::path& path) {
     char chunk[16384];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
         bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+        // Checked as it grows, not from the size beforehand: the file may
+        // grow while it is read.
+        if (bytes.size() > kMaxProfileFileBytes) {
+            return std::nullopt;
+        }
     }
     if (in.bad()) {
         return std::nullopt;
     }
     return bytes;
+}
+
+bool exceedsProfileFileSize(const fs::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    return !error && size > kMaxProfileFileBytes;
 }
 
 namespace {
@@ -58,14 +72,30 @@ bool markedReadOnly(fs::perms permissions) {
     return (permissions & fs::perms::owner_write) == fs::perms::none;
 }
 
-bool writeWhole(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+// Rewrites a file in place, for when no temporary file can be made beside
+// it. Room for the new bytes is reserved before the first old byte is
+// overwritten, and should a write fail all the same the old bytes are put
+// back: a full disk never leaves the file cut short.
+bool rewriteInPlace(const fs::path& path, std::string_view bytes) {
+    std::optional<WritableFile> file = WritableFile::openExisting(path);
+    if (!file) {
         return false;
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    return static_cast<bool>(out);
+    const std::optional<std::string> old = file->readAll();
+    if (!old || old->size() > kMaxProfileFileBytes) {
+        return false;
+    }
+    if (!file->reserve(bytes.size())) {
+        file->resize(old->size());
+        return false;
+    }
+    if (file->writeAt(0, bytes) && file->resize(bytes.size()) && file->flushToDisk()) {
+        return true;
+    }
+    file->writeAt(0, *old);
+    file->resize(old->size());
+    file->flushToDisk();
+    return false;
 }
 }  // namespace
 
@@ -99,37 +129,57 @@ bool replaceFileAtomically(const fs::path& requested, std::string_view bytes) {
     const bool exists = !error && fs::exists(status);
     fs::path temporary = target;
     temporary += temporarySuffix();
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            // No temporary file can be made here (a folder we may not
-            // create files in, a name at the length limit): an existing
-            // file is still written, in place, as it cannot be renamed over.
-            return exists && writeWhole(target, bytes);
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temporary, error);
-            return false;
-        }
+    // The temporary file has the final file's permissions from its first
+    // byte: a private file's contents are never readable by others on the way.
+    std::optional<WritableFile> file = WritableFile::createNew(
+        temporary, exists ? std::optional(status.permissions()) : std::nullopt);
+    if (!file) {
+        // No temporary file can be made here (a folder we may not create
+        // files in, a name at the length limit): an existing file is still
+        // written, in place, as it cannot be renamed over.
+        return exists && rewriteInPlace(target, bytes);
     }
-    if (exists) {
-        fs::permissions(temporary, status.permissions(), fs::perm_options::replace, error);
+    // On the disk before the rename, so that a power cut leaves the old file
+    // or the new one, never an empty one.
+    const bool written = file->writeAt(0, bytes) && file->flushToDisk();
+    file.reset();
+    if (written) {
+        fs::rename(temporary, target, error);
     }
-    fs::rename(temporary, target, error);
-    if (error) {
+    if (!written || error) {
         fs::remove(temporary, error);
         return false;
     }
+    flushFolderToDisk(target.parent_path());
     return true;
+}
+
+std::string unreadFileText(FileState state, const fs::path& path, UiLanguage language) {
+    switch (state) {
+        case FileState::Missing:
+        case FileState::Loaded:
+            return {};
+        case FileState::TooLarge:
+            return userText(UserText::FileTooLarge, language,
+                            {pathToUtf8(path), std::to_string(kMaxProfileFileBytes)});
+        case FileState::Unreadable:
+            break;
+    }
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!error && status.type() != fs::file_type::regular) {
+        return userText(UserText::NotAFile, language, {pathToUtf8(path)});
+    }
+    return userText(UserText::CannotReadFile, language, {pathToUtf8(path)});
 }
 
 IniLoadResult loadIniFileChecked(const fs::path& path) {
     std::error_code error;
     if (fs::status(path, error).type() == fs::file_type::not_found) {
         return {FileState::Missing, {}};
+    }
+    if (exceedsProfileFileSize(path)) {
+        return {FileState::TooLarge, {}};
     }
     auto bytes = readFileBytes(path);
     if (!bytes) {
@@ -163,7 +213,7 @@ std::string readProfileString(const fs::path& path, std::string_view section, st
 namespace detail {
 std::optional<IniDocument> loadForEdit(const fs::path& path) {
     auto loaded = loadIniFileChecked(path);
-    if (loaded.state == FileState::Unreadable) {
+    if (loaded.state != FileState::Missing && loaded.state != FileState::Loaded) {
         return std::nullopt;
     }
     return std::move(loaded.document);

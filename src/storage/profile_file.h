@@ -1,11 +1,13 @@
 // Profile files on disk: whole-file reads and atomic replacement.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/ui_language.h"
 #include "storage/ini_document.h"
 
 namespace tarvik {
@@ -14,14 +16,21 @@ namespace tarvik {
 std::filesystem::path pathFromUtf8(std::string_view utf8);
 std::string pathToUtf8(const std::filesystem::path& path);
 
-// The file's bytes, or nothing when it cannot be opened.
+// Settings, macro and layout files larger than this are refused unread. The
+// largest real one (twelve macros of 254 events, in UTF-16) is about 60 KB;
+// reading is not linear in the size, so a huge file would stall the program.
+inline constexpr std::uintmax_t kMaxProfileFileBytes = std::uintmax_t{1} << 20;
+
+// The file's bytes, or nothing when it cannot be opened or holds more than
+// kMaxProfileFileBytes.
 std::optional<std::string> readFileBytes(const std::filesystem::path& path);
-// Replaces the file atomically: the bytes go to a temporary file in the same
-// folder, which is then renamed over the target. Returns false on failure,
+// Replaces the file atomically and durably: the bytes go to a temporary file
+// in the same folder, made with the old file's permissions and flushed to the
+// disk, which is then renamed over the target. Returns false on failure,
 // leaving the old file as it was. A file marked read-only (no owner write
 // permission; the read-only attribute on Windows) is never replaced. When no
 // temporary file can be made beside an existing writable file, the file is
-// rewritten in place instead.
+// rewritten in place instead, keeping the old bytes should that fail.
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // What would make replaceFileAtomically refuse a file before it writes
@@ -38,8 +47,15 @@ FileWriteProblem fileWriteProblem(const std::filesystem::path& path);
 enum class FileState {
     Missing,     // no such file: reads as empty
     Unreadable,  // there, but not readable as a file (a folder, no permission, I/O error)
+    TooLarge,    // larger than kMaxProfileFileBytes: refused unread
     Loaded,
 };
+// What the user is told about a file in `state` that was meant to be read:
+// empty for a loaded or missing one (the callers word a missing file for
+// what it should have been).
+std::string unreadFileText(FileState state, const std::filesystem::path& path,
+                           UiLanguage language);
+
 struct IniLoadResult {
     FileState state = FileState::Missing;
     IniDocument document;  // empty unless Loaded

@@ -143,6 +143,26 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithNonZeroStatus) {
     }
 }
 
+// What the user gave as the program folder may hold anything at config.ini.
+TEST_F(CliTest, ASettingsFileThatIsNoFileIsNamedForWhatItIs) {
+    const fs::path settings = folder.path() / "config.ini";
+    fs::remove(settings);
+    fs::create_symlink("config.ini", settings);  // a loop
+    const CliResult loop = run({"show"});
+    EXPECT_EQ(loop.status, 1);
+    EXPECT_NE(loop.err.find("could not look at " + pathToUtf8(settings) + ": "),
+              std::string::npos)
+        << loop.err;
+
+    fs::remove(settings);
+    fs::create_directory(settings);
+    for (const auto& command : {std::vector<std::string>{"show"}, {"status"}, {"export", "x"}}) {
+        const CliResult result = run(command);
+        EXPECT_EQ(result.status, 1) << command[0];
+        EXPECT_EQ(result.err, "tarvikctl: " + pathToUtf8(settings) + " is not a file\n");
+    }
+}
+
 TEST_F(CliTest, MacrosListExportAndImportUseTheLanguagesFile) {
     MacroStore store;
     store.addMacro("Double click");

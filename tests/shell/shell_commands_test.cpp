@@ -188,7 +188,7 @@ TEST(ShellFilesTest, AnUnreadableSettingsFileIsAnErrorNotAMissingOne) {
     AppShell shell(ProgramPaths{folder.path()}, {mouse, synth, launcher, clock, nullptr}, nullptr);
     const ShellResult loaded = shell.loadFiles();
     EXPECT_FALSE(loaded);
-    EXPECT_NE(loaded.message.find("cannot read"), std::string::npos) << loaded.message;
+    EXPECT_EQ(loaded.message, pathToUtf8(folder.path() / "config.ini") + " is not a file");
 }
 
 }  // namespace

@@ -57,23 +57,38 @@ TEST_F(ConfigurationStoreTest, WithoutASettingsFileStartsOnDefaults) {
 
 TEST_F(ConfigurationStoreTest, AnUnreadableSettingsFileChangesNothingInMemory) {
     writeSettings("[Init]\r\nCurConfig=3\r\n" + section(3, withFireTime(80)));
-    ASSERT_TRUE(store.load());
+    ASSERT_EQ(store.load(), FileState::Loaded);
     fs::remove(settingsPath);
     fs::create_directory(settingsPath);  // there, but not a file to read
 
     store.state().settings.ledMode = 2;
     const DeviceSettings before = store.state().settings;
-    EXPECT_FALSE(store.load());
+    EXPECT_EQ(store.load(), FileState::Unreadable);
     EXPECT_EQ(store.curConfig(), 3);
     EXPECT_EQ(store.state().settings, before);
     EXPECT_FALSE(store.storeCurrentConfiguration());
     EXPECT_TRUE(fs::is_directory(settingsPath));
 }
 
+TEST_F(ConfigurationStoreTest, ASettingsFileBeyondAnyRealSizeIsRefusedUnread) {
+    writeSettings("[Init]\r\nCurConfig=3\r\n" + section(3, withFireTime(80)));
+    ASSERT_EQ(store.load(), FileState::Loaded);
+    // Valid lines, only far too many of them.
+    writeSettings("[Init]\r\nCurConfig=2\r\n" +
+                  std::string(kMaxProfileFileBytes, ';') + "\r\n");
+    store.state().settings.ledMode = 2;
+    const DeviceSettings before = store.state().settings;
+    EXPECT_EQ(store.load(), FileState::TooLarge);
+    EXPECT_EQ(store.curConfig(), 3);
+    EXPECT_EQ(store.state().settings, before);
+    EXPECT_FALSE(store.storeCurrentConfiguration()) << "a file it could not see is not replaced";
+    EXPECT_GT(fs::file_size(settingsPath), kMaxProfileFileBytes);
+}
+
 TEST_F(ConfigurationStoreTest, AReadOnlySettingsFileIsNotWritten) {
     const std::string text = "[Init]\r\nCurConfig=1\r\n" + section(1, withFireTime(10));
     writeSettings(text);
-    ASSERT_TRUE(store.load());
+    ASSERT_EQ(store.load(), FileState::Loaded);
     fs::permissions(settingsPath,
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);

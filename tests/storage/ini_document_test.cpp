@@ -88,6 +88,26 @@ TEST(IniDocumentWrite, IsVisibleToTheNextRead) {
     EXPECT_EQ(doc.keys("Config1"), (std::vector<std::string>{"K1", "K2"}));
 }
 
+// Reads go through an index of sections and keys; lines that move or change
+// kind under writes must be found where a walk over the lines finds them.
+TEST(IniDocumentWrite, LaterReadsFollowLinesThatMovedOrChangedKind) {
+    IniDocument doc = IniDocument::parse("[A]\nk=1\n[B]\nk=2\n[a]\nk=3\n[S]\n[T\n");
+    doc.write("A", "n", "9");      // a line inserted: B and the rest move down
+    doc.write("New", "k", "4");    // a section appended
+    doc.write("b", "m", "5");
+    EXPECT_EQ(doc.read("a", "k", 5), "1");
+    EXPECT_EQ(doc.read("A", "N", 5), "9");
+    EXPECT_EQ(doc.read("B", "k", 5), "2");
+    EXPECT_EQ(doc.read("B", "m", 5), "5");
+    EXPECT_EQ(doc.read("new", "K", 5), "4");
+    // A value that closes the bracket of a key line makes it a section header.
+    doc.write("S", "[T", "x]");
+    EXPECT_TRUE(doc.hasSection("T=x"));
+    EXPECT_EQ(doc.read("S", "[T", 5), "");
+    doc.write("T=x", "k", "6");
+    EXPECT_EQ(doc.serialize(), "[A]\nk=1\nn=9\n[B]\nk=2\nm=5\n[a]\nk=3\n[S]\n[T=x]\nk=6\n[New]\nk=4\n");
+}
+
 TEST(IniDocumentEncoding, ReadsAndKeepsEachEncoding) {
     const std::string utf16le =
         std::string("\xFF\xFE", 2) + std::string("[\0S\0]\0\r\0\n\0k\0=\0\x8F\x5B\r\0\n\0", 20);

@@ -375,11 +375,8 @@ int runCommand(const Command& command) {
         shell.stopThreads();
         throw CommandError{connected.message};
     }
-    if (!shell.macroFileLoaded()) {
-        command.err << "tarvikctl: "
-                    << shell.text(UserText::MacroFileMissingButtonsIdle,
-                                  {pathToUtf8(command.paths.macroFile(language))})
-                    << std::endl;
+    if (const auto problem = shell.macroFileProblem()) {
+        command.err << "tarvikctl: " << *problem << std::endl;
     }
 
     const StopConnection stopConnection(command.devices.stop, monitor);

@@ -134,9 +134,9 @@ int show(const Command& command) {
     }
     requireSettingsFile(command.paths);
     ConfigurationStore store(command.paths.settingsFile());
-    if (!store.load()) {
-        throw CommandError{userText(UserText::CannotReadFile, store.language(),
-                                    {pathToUtf8(store.settingsFile())})};
+    if (const FileState settings = store.load();
+        settings != FileState::Missing && settings != FileState::Loaded) {
+        throw CommandError{unreadFileText(settings, store.settingsFile(), store.language())};
     }
     int n = store.curConfig();
     if (!args.empty()) {
@@ -174,24 +174,18 @@ UiLanguage interfaceLanguage(const ProgramPaths& paths) {
     return languageOf(readStoredLanguageValue(loadIniFileOrEmpty(paths.settingsFile())));
 }
 
-void loadMacrosOrFail(MacroStore& store, const fs::path& file) {
-    switch (loadMacroFile(store, file)) {
-        case MacroFileStatus::Loaded:
-            return;
-        case MacroFileStatus::Missing:
-            throw CommandError{"no macro file " + pathToUtf8(file)};
-        case MacroFileStatus::Unreadable:
-            throw CommandError{"cannot read " + pathToUtf8(file)};
-        case MacroFileStatus::NoMacros:
-            throw CommandError{pathToUtf8(file) +
-                               " holds no macros (no [Macros] section with macroNum)"};
+void loadMacrosOrFail(MacroStore& store, const fs::path& file, UiLanguage language) {
+    if (const MacroFileStatus status = loadMacroFile(store, file);
+        status != MacroFileStatus::Loaded) {
+        throw CommandError{macroFileText(status, file, language)};
     }
 }
 
 int listMacros(const Command& command) {
     requireArgs(command, 0, 0);
     MacroStore store;
-    loadMacrosOrFail(store, command.paths.macroFile(interfaceLanguage(command.paths)));
+    const UiLanguage language = interfaceLanguage(command.paths);
+    loadMacrosOrFail(store, command.paths.macroFile(language), language);
     const auto macros = store.macros();
     for (std::size_t i = 0; i < macros.size(); ++i) {
         const MacroRecord& macro = macros[i];
@@ -209,7 +203,8 @@ int listMacros(const Command& command) {
 int exportMacros(const Command& command) {
     requireArgs(command, 1, 1);
     MacroStore store;
-    loadMacrosOrFail(store, command.paths.macroFile(interfaceLanguage(command.paths)));
+    const UiLanguage language = interfaceLanguage(command.paths);
+    loadMacrosOrFail(store, command.paths.macroFile(language), language);
     if (!saveMacroFile(store, pathFromUtf8(command.args[0]))) {
         throw CommandError{"cannot write " + command.args[0]};
     }
@@ -258,9 +253,21 @@ void requireArgs(const Command& command, std::size_t min, std::size_t max) {
 }
 
 void requireSettingsFile(const ProgramPaths& paths) {
-    if (!fs::is_regular_file(paths.settingsFile())) {
-        throw CommandError{"no settings file " + pathToUtf8(paths.settingsFile()) +
+    const fs::path& file = paths.settingsFile();
+    // In the words of "no settings file": without the file, no language is known.
+    const UiLanguage language = UiLanguage::English;
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (status.type() == fs::file_type::not_found) {
+        throw CommandError{"no settings file " + pathToUtf8(file) +
                            " (use --folder to name the program folder)"};
+    }
+    if (error) {
+        throw CommandError{
+            userText(UserText::DeviceUnreadable, language, {pathToUtf8(file), error.message()})};
+    }
+    if (status.type() != fs::file_type::regular) {
+        throw CommandError{userText(UserText::NotAFile, language, {pathToUtf8(file)})};
     }
 }
 
@@ -331,6 +338,10 @@ int runTarvikctl(const std::vector<std::string>& args, const fs::path& defaultFo
             err << "tarvikctl: " << error.message << '\n';
         }
         return error.status;
+    } catch (const std::exception& error) {
+        // A fault of this program, said plainly rather than ending in an abort.
+        err << "tarvikctl: " << error.what() << '\n';
+        return 1;
     }
 }
 

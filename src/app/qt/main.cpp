@@ -296,11 +296,8 @@ int run(int argc, char** argv) {
     const WindowShape& shape = mainWindow.shape();
     window.setShape(QSize(shape.windowImageSize.width, shape.windowImageSize.height),
                     shape.windowShape);
-    if (!shell.macroFileLoaded()) {
-        std::cerr << "tarvik-mouse: "
-                  << shell.text(UserText::MacroFileMissingButtonsIdle,
-                                {pathToUtf8(paths.macroFile(shell.language()))})
-                  << std::endl;
+    if (const auto problem = shell.macroFileProblem()) {
+        std::cerr << "tarvik-mouse: " << *problem << std::endl;
     }
     if (ShellResult connected = shell.connect(true); !connected) {
         host.showMessage(connected.message);

@@ -409,9 +409,8 @@ int run(HINSTANCE instance) {
         return 1;
     }
     window.applyShape();
-    if (!shell.macroFileLoaded()) {
-        complain(shell.text(UserText::MacroFileMissingButtonsIdle,
-                            {pathToUtf8(paths.macroFile(shell.language()))}));
+    if (const auto problem = shell.macroFileProblem()) {
+        complain(*problem);
     }
     if (ShellResult connected = shell.connect(true); !connected) {
         window.host().showMessage(connected.message);

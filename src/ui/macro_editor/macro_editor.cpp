@@ -131,20 +131,10 @@ void MacroEditor::importMacros() {
     }
     // Read aside first: a file that holds no macros leaves the store alone.
     MacroStore imported;
-    const UiLanguage language = services_.program.language();
-    const std::string path = pathToUtf8(*file);
-    switch (loadMacroFile(imported, *file)) {
-        case MacroFileStatus::Loaded:
-            break;
-        case MacroFileStatus::Missing:
-            message(userText(UserText::NoMacroFile, language, {path}));
-            return;
-        case MacroFileStatus::Unreadable:
-            message(userText(UserText::CannotReadFile, language, {path}));
-            return;
-        case MacroFileStatus::NoMacros:
-            message(userText(UserText::NoMacrosInFile, language, {path}));
-            return;
+    if (const MacroFileStatus status = loadMacroFile(imported, *file);
+        status != MacroFileStatus::Loaded) {
+        message(macroFileText(status, *file, services_.program.language()));
+        return;
     }
     store_.loadFrom(imported.macros());
     refillMacroList();
