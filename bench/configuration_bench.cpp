@@ -66,6 +66,28 @@ void BM_ReadConfiguration(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadConfiguration)->Unit(benchmark::kMicrosecond);
 
+// Every key of every configuration of a file at the size limit, with many
+// sections: what a hand-edited or hostile settings file costs to read.
+void BM_ReadAllKeysOfALargeFile(benchmark::State& state) {
+    IniDocument doc;
+    std::string text;
+    for (int n = 0; text.size() < kMaxProfileFileBytes / 2; ++n) {
+        writeConfiguration(doc, "Extra" + std::to_string(n), DeviceSettings{});
+        if (n % 64 == 0) {
+            text = doc.serialize();
+        }
+    }
+    text = doc.serialize();
+    const IniDocument large = IniDocument::parse(text);
+    for (auto _ : state) {
+        for (int n = 1; n <= 6; ++n) {
+            benchmark::DoNotOptimize(readConfiguration(large, configurationSection(n)));
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ReadAllKeysOfALargeFile)->Unit(benchmark::kMicrosecond);
+
 void BM_FactoryReset(benchmark::State& state) {
     TempFolder folder;
     const auto path = folder.path() / "config.ini";

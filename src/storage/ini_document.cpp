@@ -244,7 +244,42 @@ void IniDocument::insertLine(std::size_t position, std::string text) {
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(position),
                   classify(std::move(text), newline_));
-    rebuildIndex();
+    const Line& line = lines_[position];
+    if (line.kind != LineKind::Entry) {
+        rebuildIndex();  // a new section header ends the one before it
+        return;
+    }
+    // Everything from `position` on moved down one line; a section whose
+    // end was there now holds the new line.
+    if (position + 1 < lines_.size()) {
+        for (auto& [name, range] : sectionIndex_) {
+            range.first += range.first >= position ? 1 : 0;
+            range.second += range.second >= position ? 1 : 0;
+        }
+        for (auto& [name, at] : entryIndex_) {
+            at += at >= position ? 1 : 0;
+        }
+    }
+    std::size_t header = position;
+    while (header > 0 && lines_[header - 1].kind != LineKind::Section) {
+        --header;
+    }
+    if (header == 0) {
+        return;  // before any section: read by none
+    }
+    --header;
+    const std::string section = asciiLowerCase(lines_[header].name());
+    const auto found = sectionIndex_.find(section);
+    if (found == sectionIndex_.end() || found->second.first != header) {
+        return;  // in a later section of a name already seen: never read
+    }
+    if (position + 1 == lines_.size()) {
+        found->second.second = lines_.size();
+    }
+    const auto [at, inserted] = entryIndex_.try_emplace(entryKey(section, line.name()), position);
+    if (!inserted && at->second > position) {
+        at->second = position;
+    }
 }
 
 void IniDocument::write(std::string_view section, std::string_view key, std::string_view value) {

@@ -108,6 +108,37 @@ TEST(IniDocumentWrite, LaterReadsFollowLinesThatMovedOrChangedKind) {
     EXPECT_EQ(doc.serialize(), "[A]\nk=1\nn=9\n[B]\nk=2\nm=5\n[a]\nk=3\n[S]\n[T=x]\nk=6\n[New]\nk=4\n");
 }
 
+// Many writes in a row, each also made to the same text parsed afresh: the
+// index kept up by the writes finds and places what a fresh one does.
+TEST(IniDocumentWrite, KeepsFindingWhatAFreshReadOfItsTextFinds) {
+    const char* const sections[] = {"A", "a", "B", "C", "[x"};
+    const char* const keys[] = {"k", "K", "n", "[T", "m"};
+    const char* const values[] = {"1", "", "x]", "2=3"};
+    IniDocument doc = IniDocument::parse("; note\nk=0\n[A]\nk=1\n\n[B]\n[a]\nn=2\n");
+    std::uint32_t random = 12345;
+    const auto pick = [&random](std::size_t count) {
+        random = random * 1103515245u + 12345u;
+        return (random >> 16) % count;
+    };
+    for (int step = 0; step < 400; ++step) {
+        IniDocument fresh = IniDocument::parse(doc.serialize());
+        const char* const section = sections[pick(5)];
+        const char* const key = keys[pick(5)];
+        const char* const value = values[pick(4)];
+        doc.write(section, key, value);
+        fresh.write(section, key, value);
+        ASSERT_EQ(doc.serialize(), fresh.serialize()) << "step " << step;
+        for (const char* section : sections) {
+            ASSERT_EQ(doc.keys(section), fresh.keys(section)) << "step " << step;
+            for (const char* key : keys) {
+                ASSERT_EQ(doc.find(section, key), fresh.find(section, key))
+                    << "step " << step << ", " << section << "." << key << " in\n"
+                    << doc.serialize();
+            }
+        }
+    }
+}
+
 TEST(IniDocumentEncoding, ReadsAndKeepsEachEncoding) {
     const std::string utf16le =
         std::string("\xFF\xFE", 2) + std::string("[\0S\0]\0\r\0\n\0k\0=\0\x8F\x5B\r\0\n\0", 20);
