@@ -5,6 +5,8 @@
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/wait_until.h"
 
+#include <functional>
+
 namespace tarvik {
 namespace {
 
@@ -189,6 +191,53 @@ TEST(ShellFilesTest, AnUnreadableSettingsFileIsAnErrorNotAMissingOne) {
     const ShellResult loaded = shell.loadFiles();
     EXPECT_FALSE(loaded);
     EXPECT_EQ(loaded.message, pathToUtf8(folder.path() / "config.ini") + " is not a file");
+}
+
+// The macro buttons do nothing without the language's macro file; the user is
+// told why, which is not always that the file is missing.
+TEST(ShellFilesTest, SaysWhyTheMacroFileWasNotTaken) {
+    TempFolder folder;
+    const fs::path macros = folder.path() / "Macro_EN.dat";
+    ASSERT_TRUE(replaceFileAtomically(folder.path() / "config.ini", "[Init]\r\nVER_SEL=1\r\n"));
+    const std::string path = pathToUtf8(macros);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, "no macro file " + path + "; macro buttons do nothing"},
+        {"a folder", [&] { fs::create_directory(macros); },
+         path + " is not a file; macro buttons do nothing"},
+        {"no macros in it", [&] { ASSERT_TRUE(replaceFileAtomically(macros, "[Other]\r\n")); },
+         path + " holds no macros (no [Macros] section with macroNum); macro buttons do nothing"},
+        {"far too large",
+         [&] { ASSERT_TRUE(replaceFileAtomically(macros, std::string(kMaxProfileFileBytes + 1, ';'))); },
+         path + " is larger than " + std::to_string(kMaxProfileFileBytes) +
+             " bytes, too large for this file: it was not read; macro buttons do nothing"},
+    };
+    for (const Case& c : cases) {
+        std::error_code ignored;
+        fs::remove_all(macros, ignored);
+        c.make();
+        VirtualMouse mouse;
+        ManualClock clock;
+        RecordingInputSynth synth;
+        RecordingLauncher launcher;
+        AppShell shell(ProgramPaths{folder.path()}, {mouse, synth, launcher, clock, nullptr},
+                       nullptr);
+        ASSERT_TRUE(shell.loadFiles()) << c.name;
+        EXPECT_EQ(shell.macroFileProblem(), c.expected) << c.name;
+    }
+    fs::remove_all(macros);
+    ASSERT_TRUE(replaceFileAtomically(macros, newMacroFileBytes(std::vector<MacroRecord>(2))));
+    VirtualMouse mouse;
+    ManualClock clock;
+    RecordingInputSynth synth;
+    RecordingLauncher launcher;
+    AppShell shell(ProgramPaths{folder.path()}, {mouse, synth, launcher, clock, nullptr}, nullptr);
+    ASSERT_TRUE(shell.loadFiles());
+    EXPECT_EQ(shell.macroFileProblem(), std::nullopt);
 }
 
 }  // namespace
