@@ -66,25 +66,35 @@ void BM_ReadConfiguration(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadConfiguration)->Unit(benchmark::kMicrosecond);
 
-// Every key of every configuration of a file at the size limit, with many
-// sections: what a hand-edited or hostile settings file costs to read.
-void BM_ReadAllKeysOfALargeFile(benchmark::State& state) {
+// A settings file near the size limit with many sections: what a
+// hand-edited or hostile file costs to parse, and to read every key of every
+// configuration from.
+std::string largeFile() {
     IniDocument doc;
-    std::string text;
-    for (int n = 0; text.size() < kMaxProfileFileBytes / 2; ++n) {
-        writeConfiguration(doc, "Extra" + std::to_string(n), DeviceSettings{});
-        if (n % 64 == 0) {
-            text = doc.serialize();
+    for (int n = 0; doc.serialize().size() < kMaxProfileFileBytes * 3 / 4; ++n) {
+        for (int i = 0; i < 64; ++i) {
+            writeConfiguration(doc, "Extra" + std::to_string(n * 64 + i), DeviceSettings{});
         }
     }
-    text = doc.serialize();
-    const IniDocument large = IniDocument::parse(text);
+    return doc.serialize();
+}
+
+void BM_ParseLargeFile(benchmark::State& state) {
+    const std::string text = largeFile();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IniDocument::parse(text));
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ParseLargeFile)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAllKeysOfALargeFile(benchmark::State& state) {
+    const IniDocument large = IniDocument::parse(largeFile());
     for (auto _ : state) {
         for (int n = 1; n <= 6; ++n) {
             benchmark::DoNotOptimize(readConfiguration(large, configurationSection(n)));
         }
     }
-    state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_ReadAllKeysOfALargeFile)->Unit(benchmark::kMicrosecond);
 

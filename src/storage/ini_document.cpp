@@ -29,7 +29,9 @@ void appendUtf16(std::string& out, std::string_view utf8, bool littleEndian) {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string entryKey(std::string_view foldedSection, std::string_view key) {
-    std::string joined(foldedSection);
+    std::string joined;
+    joined.reserve(foldedSection.size() + 1 + key.size());
+    joined += foldedSection;
     joined += '\n';  // never part of a name: names lie within one line
     joined += asciiLowerCase(key);
     return joined;
@@ -128,6 +130,7 @@ IniDocument IniDocument::parse(std::string_view bytes) {
 void IniDocument::rebuildIndex() {
     sectionIndex_.clear();
     entryIndex_.clear();
+    entryIndex_.reserve(lines_.size());
     // The first section of a name wins, so entries are indexed only while in it.
     std::string current;
     bool inFirstSection = false;
