@@ -136,12 +136,13 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string asciiLowerCase(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = asciiLower(c);
+std::uint64_t hashIgnoreCase(std::string_view text) {
+    // FNV-1a over the lower-case bytes.
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(asciiLower(c))) * 0x100000001b3u;
     }
-    return lower;
+    return hash;
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {

@@ -30,9 +30,8 @@ std::string_view trimBlanks(std::string_view text);
 // Names match without regard to the case of ASCII letters; other characters
 // must be equal.
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
-// The text with ASCII letters in lower case: two names are equal to
-// equalsIgnoreCase when these are equal.
-std::string asciiLowerCase(std::string_view text);
+// A hash under which names that equalsIgnoreCase finds equal are equal.
+std::uint64_t hashIgnoreCase(std::string_view text);
 
 // Conversions keep unpaired surrogates and invalid bytes round-trippable:
 // a lone surrogate is encoded as its three-byte form, an invalid byte is

@@ -1,5 +1,7 @@
 #include "storage/ini_document.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 
 namespace tarvik {
@@ -27,15 +29,6 @@ void appendUtf16(std::string& out, std::string_view utf8, bool littleEndian) {
 }
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-std::string entryKey(std::string_view foldedSection, std::string_view key) {
-    std::string joined;
-    joined.reserve(foldedSection.size() + 1 + key.size());
-    joined += foldedSection;
-    joined += '\n';  // never part of a name: names lie within one line
-    joined += asciiLowerCase(key);
-    return joined;
-}
 
 }  // namespace
 
@@ -130,28 +123,36 @@ IniDocument IniDocument::parse(std::string_view bytes) {
 void IniDocument::rebuildIndex() {
     sectionIndex_.clear();
     entryIndex_.clear();
-    entryIndex_.reserve(lines_.size());
-    // The first section of a name wins, so entries are indexed only while in it.
-    std::string current;
-    bool inFirstSection = false;
     std::pair<std::size_t, std::size_t>* open = nullptr;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const Line& line = lines_[i];
         if (line.kind == LineKind::Section) {
             if (open) {
                 open->second = i;
-                open = nullptr;
             }
-            current = asciiLowerCase(line.name());
-            const auto [at, inserted] = sectionIndex_.try_emplace(current, i, lines_.size());
-            inFirstSection = inserted;
-            if (inserted) {
-                open = &at->second;
+            open = nullptr;
+            // Only the first section of a name is ever read.
+            if (!indexedSection(line.name())) {
+                open = &sectionIndex_
+                            .emplace(hashIgnoreCase(line.name()), std::pair{i, lines_.size()})
+                            ->second;
             }
-        } else if (line.kind == LineKind::Entry && inFirstSection) {
-            entryIndex_.try_emplace(entryKey(current, line.name()), i);
+        } else if (line.kind == LineKind::Entry) {
+            entryIndex_.emplace_back(hashIgnoreCase(line.name()), i);
         }
     }
+    std::sort(entryIndex_.begin(), entryIndex_.end());
+}
+
+const std::pair<std::size_t, std::size_t>* IniDocument::indexedSection(
+    std::string_view name) const {
+    const auto [first, last] = sectionIndex_.equal_range(hashIgnoreCase(name));
+    for (auto at = first; at != last; ++at) {
+        if (equalsIgnoreCase(lines_[at->second.first].name(), name)) {
+            return &at->second;
+        }
+    }
+    return nullptr;
 }
 
 std::string IniDocument::serialize() const {
@@ -181,20 +182,23 @@ std::string IniDocument::serialize() const {
 
 std::optional<std::pair<std::size_t, std::size_t>> IniDocument::sectionRange(
     std::string_view section) const {
-    const auto found = sectionIndex_.find(asciiLowerCase(section));
-    if (found == sectionIndex_.end()) {
-        return std::nullopt;
+    if (const auto* range = indexedSection(section)) {
+        return *range;
     }
-    return found->second;
+    return std::nullopt;
 }
 
 std::optional<std::size_t> IniDocument::entryLine(std::pair<std::size_t, std::size_t> range,
                                                   std::string_view key) const {
-    const auto found = entryIndex_.find(entryKey(asciiLowerCase(lines_[range.first].name()), key));
-    if (found == entryIndex_.end()) {
-        return std::nullopt;
+    const std::uint64_t hash = hashIgnoreCase(key);
+    for (auto at =
+             std::lower_bound(entryIndex_.begin(), entryIndex_.end(), std::pair{hash, range.first});
+         at != entryIndex_.end() && at->first == hash && at->second < range.second; ++at) {
+        if (equalsIgnoreCase(lines_[at->second].name(), key)) {
+            return at->second;
+        }
     }
-    return found->second;
+    return std::nullopt;
 }
 
 bool IniDocument::hasSection(std::string_view section) const {
@@ -254,35 +258,15 @@ void IniDocument::insertLine(std::size_t position, std::string text) {
     }
     // Everything from `position` on moved down one line; a section whose
     // end was there now holds the new line.
-    if (position + 1 < lines_.size()) {
-        for (auto& [name, range] : sectionIndex_) {
-            range.first += range.first >= position ? 1 : 0;
-            range.second += range.second >= position ? 1 : 0;
-        }
-        for (auto& [name, at] : entryIndex_) {
-            at += at >= position ? 1 : 0;
-        }
+    for (auto& [hash, range] : sectionIndex_) {
+        range.first += range.first >= position ? 1 : 0;
+        range.second += range.second >= position ? 1 : 0;
     }
-    std::size_t header = position;
-    while (header > 0 && lines_[header - 1].kind != LineKind::Section) {
-        --header;
+    for (auto& [hash, at] : entryIndex_) {
+        at += at >= position ? 1 : 0;
     }
-    if (header == 0) {
-        return;  // before any section: read by none
-    }
-    --header;
-    const std::string section = asciiLowerCase(lines_[header].name());
-    const auto found = sectionIndex_.find(section);
-    if (found == sectionIndex_.end() || found->second.first != header) {
-        return;  // in a later section of a name already seen: never read
-    }
-    if (position + 1 == lines_.size()) {
-        found->second.second = lines_.size();
-    }
-    const auto [at, inserted] = entryIndex_.try_emplace(entryKey(section, line.name()), position);
-    if (!inserted && at->second > position) {
-        at->second = position;
-    }
+    const std::pair entry{hashIgnoreCase(line.name()), position};
+    entryIndex_.insert(std::lower_bound(entryIndex_.begin(), entryIndex_.end(), entry), entry);
 }
 
 void IniDocument::write(std::string_view section, std::string_view key, std::string_view value) {

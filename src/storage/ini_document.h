@@ -74,6 +74,12 @@ class IniDocument {
     std::optional<std::pair<std::size_t, std::size_t>> sectionRange(std::string_view section) const;
     std::optional<std::size_t> entryLine(std::pair<std::size_t, std::size_t> range,
                                          std::string_view key) const;
+    // The first section of this name, as its index entry.
+    const std::pair<std::size_t, std::size_t>* indexedSection(std::string_view name) const;
+    std::pair<std::size_t, std::size_t>* indexedSection(std::string_view name) {
+        return const_cast<std::pair<std::size_t, std::size_t>*>(
+            std::as_const(*this).indexedSection(name));
+    }
     void insertLine(std::size_t position, std::string text);
     // Look-ups go through an index of the first section of each name and
     // the first key in it, so that reading many keys of a large file is not
@@ -81,10 +87,12 @@ class IniDocument {
     void rebuildIndex();
 
     std::vector<Line> lines_;
-    // Lower-case section name -> [header line, end line).
-    std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> sectionIndex_;
-    // Lower-case section name, '\n', lower-case key -> its line.
-    std::unordered_map<std::string, std::size_t> entryIndex_;
+    // hashIgnoreCase(section name) -> [header line, end line) of the first
+    // section of that name.
+    std::unordered_multimap<std::uint64_t, std::pair<std::size_t, std::size_t>> sectionIndex_;
+    // (hashIgnoreCase(key), line) of every key line, in order: the first one
+    // of a name within a section's range is the key that counts.
+    std::vector<std::pair<std::uint64_t, std::size_t>> entryIndex_;
     std::string newline_ = "\r\n";
     TextEncoding encoding_ = TextEncoding::Utf8;
 };
