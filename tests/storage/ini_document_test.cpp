@@ -122,11 +122,11 @@ TEST(IniDocumentWrite, KeepsFindingWhatAFreshReadOfItsTextFinds) {
     };
     for (int step = 0; step < 400; ++step) {
         IniDocument fresh = IniDocument::parse(doc.serialize());
-        const char* const section = sections[pick(5)];
-        const char* const key = keys[pick(5)];
+        const char* const written = sections[pick(5)];
+        const char* const writtenKey = keys[pick(5)];
         const char* const value = values[pick(4)];
-        doc.write(section, key, value);
-        fresh.write(section, key, value);
+        doc.write(written, writtenKey, value);
+        fresh.write(written, writtenKey, value);
         ASSERT_EQ(doc.serialize(), fresh.serialize()) << "step " << step;
         for (const char* section : sections) {
             ASSERT_EQ(doc.keys(section), fresh.keys(section)) << "step " << step;
