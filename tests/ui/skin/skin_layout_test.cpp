@@ -82,6 +82,37 @@ TEST(SkinEntry, ContainsItsLeftAndTopEdgesOnly) {
     EXPECT_FALSE(far.contains(INT_MIN, 0));
 }
 
+TEST(SkinEntry, ItsVisiblePartIsCutToTheWindowWithoutWrapping) {
+    struct Case {
+        SkinEntry entry;
+        WindowArea visible;  // in a window of 100 x 80
+    };
+    const Case cases[] = {
+        {{10, 20, 5, 3, ""}, {10, 20, 5, 3}},
+        {{-5, -5, 10, 10, ""}, {0, 0, 5, 5}},
+        {{95, 75, 10, 10, ""}, {95, 75, 5, 5}},
+        {{-100, -100, INT_MAX, INT_MAX, ""}, {0, 0, 100, 80}},
+        {{INT_MAX, 0, INT_MAX, 10, ""}, {}},
+        {{INT_MIN, INT_MIN, INT_MAX, INT_MAX, ""}, {}},  // ends at -1
+        {{12000, 12000, 36, 20, ""}, {}},
+        {{100, 0, 5, 5, ""}, {}},
+        {{10, 10, 0, 5, ""}, {}},
+        {{10, 10, -5, 5, ""}, {}},
+    };
+    for (const Case& c : cases) {
+        const WindowArea area = visiblePart(c.entry, 100, 80);
+        EXPECT_EQ(area, c.visible)
+            << c.entry.x << "," << c.entry.y << " " << c.entry.width << "x" << c.entry.height;
+    }
+    // A centred text's place is reckoned past the 32-bit range and kept in it.
+    const TextPlace far = centredText({INT_MAX - 1, INT_MIN, 2, 2, ""}, 100, 20);
+    EXPECT_EQ(far.x, INT_MAX - 50);
+    EXPECT_EQ(far.y, INT_MIN);
+    const TextPlace plain = centredText({10, 20, 101, 30, ""}, 40, 16);
+    EXPECT_EQ(plain.x, 40);  // 10 + 61 / 2, rounding toward zero
+    EXPECT_EQ(plain.y, 27);
+}
+
 TEST(ControlRect, KeepsBothFormsAndWrapsLike32BitSums) {
     EXPECT_EQ(ControlRect::fromSize(10, 20, 30, 40), (ControlRect{10, 20, 30, 40, 10, 20, 40, 60}));
     EXPECT_EQ(ControlRect::fromSize(INT_MAX, 0, 1, -5).right, INT_MIN);
