@@ -25,8 +25,6 @@ constexpr auto kPreviewFastStep = 800ms;    // LED mode 1
 constexpr auto kPreviewSlowStep = 1200ms;   // LED mode 0
 constexpr auto kPreviewLevelHold = 2000ms;  // a new DPI level shown lit before the cycle goes on
 
-constexpr std::int32_t kLargestFallbackSide = 4096;
-
 constexpr TextColour kWhite{255, 255, 255};
 constexpr TextColour kYellow{255, 255, 0};
 constexpr TextColour kGreen{0, 255, 0};
@@ -132,9 +130,9 @@ bool MainWindow::loadSkin() {
                 }
             }
             dark.width =
-                static_cast<std::int32_t>(std::min<std::int64_t>(right, kLargestFallbackSide));
+                static_cast<std::int32_t>(std::min<std::int64_t>(right, kLargestLayoutWindowSide));
             dark.height =
-                static_cast<std::int32_t>(std::min<std::int64_t>(bottom, kLargestFallbackSide));
+                static_cast<std::int32_t>(std::min<std::int64_t>(bottom, kLargestLayoutWindowSide));
         }
         dark.pixels.assign(
             static_cast<std::size_t>(dark.width) * static_cast<std::size_t>(dark.height),

@@ -17,8 +17,6 @@ constexpr std::int32_t kNoButton = 255;
 constexpr std::int32_t kOverGoOn = 1;
 constexpr std::int32_t kOverCancel = 2;
 
-constexpr std::int32_t kLargestFallbackSide = 4096;
-
 CanvasRect rectOf(const WindowArea& area) {
     return {area.x, area.y, area.width, area.height};
 }
@@ -27,7 +25,8 @@ CanvasRect rectOf(const WindowArea& area) {
 PopupImageSize layoutExtent(const SkinLayout<kWarningEntryCount>& layout) {
     PopupImageSize size{1, 1};
     for (const SkinEntry& entry : layout) {
-        const WindowArea area = visiblePart(entry, kLargestFallbackSide, kLargestFallbackSide);
+        const WindowArea area =
+            visiblePart(entry, kLargestLayoutWindowSide, kLargestLayoutWindowSide);
         if (!area.empty()) {
             size.width = std::max(size.width, area.x + area.width);
             size.height = std::max(size.height, area.y + area.height);

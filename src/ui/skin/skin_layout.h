@@ -46,6 +46,10 @@ struct WindowArea {
 // through this first, so nothing reaches beyond the window or wraps around.
 WindowArea visiblePart(const SkinEntry& entry, std::int32_t windowWidth, std::int32_t windowHeight);
 
+// A window sized from its layout alone (no image gives its size) is at most
+// this wide and high: a broken layout must not ask for a huge window.
+inline constexpr std::int32_t kLargestLayoutWindowSide = 4096;
+
 // A coordinate reckoned in 64 bits from layout numbers, kept within 32 bits:
 // beyond that range it lies outside every window either way.
 std::int32_t windowCoordinate(std::int64_t value);
