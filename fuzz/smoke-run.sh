@@ -25,6 +25,10 @@ for seed in "$@"; do
     done
 done
 
+# Undefined behaviour (a signed overflow, a bad shift) fails the run too; the
+# build only instruments it, and the sanitizer would go on after reporting.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
 log=$work/log
 fail() {
     tail -n 40 "$log"

@@ -19,6 +19,9 @@ constexpr auto kTexts = std::to_array<Entry>({
     // The same words in both languages, as the program has always shown them.
     {UserText::ConfigFileMissing, "找不到配置文件", "找不到配置文件"},
     {UserText::MalformedLayoutValue, "加载ini错误！", "加载ini错误！"},
+    {UserText::MalformedLayoutValuesFound,
+     "%1 has values with more than six commas (%2 in all): %3",
+     "%1 中有逗号多于六个的值（共 %2 个）：%3"},
     {UserText::DriverWorking, "driver working", "驱动工作中"},
     {UserText::ClickButtonToStart, "click button %1 to start", "请单击按键%1启动驱动"},
     {UserText::StatusDriverWorking, "OK,driver is working...", "驱动运行中..."},

@@ -16,6 +16,8 @@ enum class UserText {
     NoMouse,
     ConfigFileMissing,  // a layout or macro file the program needs is missing
     MalformedLayoutValue,
+    // After it: %1 the layout file, %2 how many values, %3 where the first are.
+    MalformedLayoutValuesFound,
     // The driver's state, as the status line and `tarvikctl run` say it.
     DriverWorking,
     ClickButtonToStart,  // %1: the button

@@ -37,11 +37,21 @@ constexpr std::uint32_t opaquePixel(std::uint8_t red, std::uint8_t green, std::u
     return 0xFF000000u | (std::uint32_t{red} << 16) | (std::uint32_t{green} << 8) | blue;
 }
 
+// What a decoder accepts, on every platform. Skin images are about 1040 x 640
+// (0.7 M pixels), a high-DPI skin's twice that (2080 x 1280, 2.7 M); these lie
+// far above, yet keep one hostile file from costing more than a few hundred
+// MB: the file is read whole (at most 32 MiB), the decoded pixels take 4 bytes
+// each (at most 64 MiB), and a progressive JPEG keeps its coefficients while
+// it decodes, up to 8 bytes a pixel (128 MiB). A file beyond them is refused
+// before anything is allocated for its pixels.
+inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 24;  // 4096 x 4096
+inline constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{32} << 20;
+
 class ImageDecoder {
   public:
     virtual ~ImageDecoder() = default;
-    // The decoded file, or nothing when it is missing, unreadable or not an
-    // image this decoder understands.
+    // The decoded file, or nothing when it is missing, unreadable, not an
+    // image this decoder understands, or beyond the limits above.
     virtual std::optional<DecodedImage> decodeFile(const std::filesystem::path& path) const = 0;
 };
 

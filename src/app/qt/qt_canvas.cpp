@@ -3,6 +3,9 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace tarvik {
 
 namespace {
@@ -17,6 +20,20 @@ QFont textFont(const QString& family, int pixelSize, QFont::StyleHint hint) {
     font.setStyleHint(hint);
     font.setWeight(QFont::Normal);
     return font;
+}
+
+// The part of `rect` inside 0, 0, width, height. 64-bit sums: QRect's own
+// (x + width - 1) would wrap for a rectangle near the int32 limits.
+QRect clipped(const CanvasRect& rect, int width, int height) {
+    const std::int64_t left = std::max<std::int64_t>(rect.x, 0);
+    const std::int64_t top = std::max<std::int64_t>(rect.y, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, width);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{rect.y} + rect.height, height);
+    if (left >= right || top >= bottom) {
+        return {};
+    }
+    return QRect(QPoint(static_cast<int>(left), static_cast<int>(top)),
+                 QPoint(static_cast<int>(right - 1), static_cast<int>(bottom - 1)));
 }
 
 }  // namespace
@@ -63,8 +80,8 @@ void QtCanvas::copyBlock(const DecodedImage& image, const CanvasRect& rect) {
         image.pixels.size() < static_cast<std::size_t>(image.width) * image.height) {
         return;
     }
-    const QRect block = QRect(rect.x, rect.y, rect.width, rect.height) &
-                        QRect(0, 0, image.width, image.height) & target_.rect();
+    const QRect block = clipped(rect, std::min(image.width, target_.width()),
+                                std::min(image.height, target_.height()));
     if (block.isEmpty()) {
         return;
     }
@@ -88,15 +105,25 @@ TextSize QtCanvas::measureText(std::string_view utf8) {
 
 void QtCanvas::drawText(std::int32_t x, std::int32_t y, std::string_view utf8, TextColour colour,
                         const CanvasRect& clip) {
-    const QRect clipRect(clip.x, clip.y, clip.width, clip.height);
+    const QRect clipRect = clipped(clip, target_.width(), target_.height());
     if (clipRect.isEmpty() || utf8.empty()) {
+        return;
+    }
+    // A text that cannot reach the clip is left out: Qt's text layout would
+    // overflow on positions far off the canvas. The margin of a line's height
+    // keeps glyphs that overhang their box.
+    const QString text = fromUtf8(utf8);
+    const QFontMetrics metrics(painter_.font());
+    const std::int64_t margin = metrics.height();
+    if (std::int64_t{x} + metrics.horizontalAdvance(text) + margin < clipRect.left() ||
+        std::int64_t{y} + 2 * margin < clipRect.top() || x - margin > clipRect.right() ||
+        y - margin > clipRect.bottom()) {
         return;
     }
     painter_.save();
     painter_.setClipRect(clipRect);
     painter_.setPen(QColor(colour.red, colour.green, colour.blue));
-    const QFontMetrics metrics(painter_.font());
-    painter_.drawText(QPoint(x, y + metrics.ascent()), fromUtf8(utf8));
+    painter_.drawText(QPoint(x, y + metrics.ascent()), text);
     painter_.restore();
 }
 

@@ -2,7 +2,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <jpeglib.h>
@@ -13,8 +12,11 @@ namespace tarvik {
 
 namespace {
 
-// Larger images are refused rather than allocated: no skin image comes near.
-constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
+// What libjpeg may take for the whole-image buffers it decodes into (a
+// progressive JPEG's coefficients: two bytes each, 64 per 8 x 8 block, up to
+// four components, so 8 bytes a pixel), with room for the blocks that pad the
+// image to whole MCUs. Beyond it libjpeg fails instead of allocating.
+constexpr std::uint64_t kMaxWorkBytes = kMaxImagePixels * 8 + (std::uint64_t{32} << 20);
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -46,11 +48,20 @@ bool decodeInto(const unsigned char* data, unsigned long size, DecodedImage& ima
         jpeg_destroy_decompress(&info);
         return false;
     }
+    // The size is known from the frame header; jpeg_start_decompress already
+    // allocates for the whole image (and, for a progressive JPEG, reads every
+    // scan into it), so an oversized frame is refused before it.
+    const std::uint64_t framePixels = std::uint64_t{info.image_width} * info.image_height;
+    if (framePixels == 0 || framePixels > kMaxImagePixels) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.mem->max_memory_to_use = static_cast<long>(kMaxWorkBytes);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     const std::uint64_t pixels = std::uint64_t{info.output_width} * info.output_height;
-    if (info.output_width == 0 || info.output_height == 0 || pixels > kMaxPixels ||
+    if (info.output_width == 0 || info.output_height == 0 || pixels > kMaxImagePixels ||
         info.output_components != 4) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -82,11 +93,16 @@ bool decodeInto(const unsigned char* data, unsigned long size, DecodedImage& ima
     return true;
 }
 
-// The file's bytes, or nothing when it cannot be read. Reading a folder
-// throws from inside the stream buffer, whatever the stream's exception mask.
+// The file's bytes, or nothing when it cannot be read or is larger than any
+// image we decode. Reading a folder throws from inside the stream buffer,
+// whatever the stream's exception mask.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxImageFileBytes) {
         return std::nullopt;
     }
     try {
@@ -94,7 +110,17 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
         if (!file) {
             return std::nullopt;
         }
-        std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        // Read up to the limit only: the file may have grown since its size was taken.
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(size));
+        char chunk[64 * 1024];
+        while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+            const auto count = static_cast<std::size_t>(file.gcount());
+            if (bytes.size() + count > kMaxImageFileBytes) {
+                return std::nullopt;
+            }
+            bytes.append(chunk, count);
+        }
         if (file.bad()) {
             return std::nullopt;
         }

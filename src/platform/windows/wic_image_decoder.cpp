@@ -21,10 +21,6 @@ namespace tarvik {
 
 namespace {
 
-// Larger images are refused rather than allocated: no skin image comes near.
-constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
-constexpr LONGLONG kMaxFileBytes = LONGLONG{1} << 28;
-
 class ComApartment {
   public:
     ComApartment() {
@@ -81,7 +77,7 @@ struct HandleCloser {
 using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 // The whole file, or nothing when it is missing, not a plain file, or larger
-// than any skin image could be.
+// than any image we decode.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -91,7 +87,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     const UniqueHandle file(opened);
     LARGE_INTEGER size{};
     if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size) ||
-        size.QuadPart <= 0 || size.QuadPart > kMaxFileBytes) {
+        size.QuadPart <= 0 || static_cast<std::uint64_t>(size.QuadPart) > kMaxImageFileBytes) {
         return std::nullopt;
     }
     std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
@@ -179,7 +175,7 @@ std::optional<DecodedImage> decodeWithWic(std::string& file) {
     UINT width = 0;
     UINT height = 0;
     if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0 ||
-        std::uint64_t{width} * height > kMaxPixels) {
+        std::uint64_t{width} * height > kMaxImagePixels) {
         return std::nullopt;
     }
     ComPtr<IWICFormatConverter> converter;
@@ -218,7 +214,7 @@ class WicImageDecoder final : public ImageDecoder {
             return std::nullopt;
         }
         const std::optional<std::uint64_t> pixels = jpegFramePixels(*bytes);
-        if (!pixels || *pixels == 0 || *pixels > kMaxPixels) {
+        if (!pixels || *pixels == 0 || *pixels > kMaxImagePixels) {
             return std::nullopt;
         }
         // Every COM object is released before the apartment ends.

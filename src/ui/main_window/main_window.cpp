@@ -25,8 +25,6 @@ constexpr auto kPreviewFastStep = 800ms;    // LED mode 1
 constexpr auto kPreviewSlowStep = 1200ms;   // LED mode 0
 constexpr auto kPreviewLevelHold = 2000ms;  // a new DPI level shown lit before the cycle goes on
 
-constexpr std::int32_t kLargestFallbackSide = 4096;
-
 constexpr TextColour kWhite{255, 255, 255};
 constexpr TextColour kYellow{255, 255, 0};
 constexpr TextColour kGreen{0, 255, 0};
@@ -54,14 +52,8 @@ constexpr PageInfo pageInfo(Page page) {
             main_entry::kMainTab, main_entry::kLastTextSlot + 1};
 }
 
-CanvasRect rectOf(const SkinEntry& entry) {
-    return {entry.x, entry.y, entry.width, entry.height};
-}
-
-void copyEntry(Canvas& canvas, const DecodedImage& image, const SkinEntry& entry) {
-    if (entry.width > 0 && entry.height > 0) {
-        canvas.copyBlock(image, rectOf(entry));
-    }
+CanvasRect rectOf(const WindowArea& area) {
+    return {area.x, area.y, area.width, area.height};
 }
 
 template <std::size_t N>
@@ -138,9 +130,9 @@ bool MainWindow::loadSkin() {
                 }
             }
             dark.width =
-                static_cast<std::int32_t>(std::min<std::int64_t>(right, kLargestFallbackSide));
+                static_cast<std::int32_t>(std::min<std::int64_t>(right, kLargestLayoutWindowSide));
             dark.height =
-                static_cast<std::int32_t>(std::min<std::int64_t>(bottom, kLargestFallbackSide));
+                static_cast<std::int32_t>(std::min<std::int64_t>(bottom, kLargestLayoutWindowSide));
         }
         dark.pixels.assign(
             static_cast<std::size_t>(dark.width) * static_cast<std::size_t>(dark.height),
@@ -208,6 +200,18 @@ void MainWindow::paint(Canvas& canvas) {
     paintTexts(canvas, shown);
 }
 
+WindowArea MainWindow::visible(const SkinEntry& entry) const {
+    return visiblePart(entry, shape_.windowImageSize.width, shape_.windowImageSize.height);
+}
+
+void MainWindow::copyEntry(Canvas& canvas, const DecodedImage& image,
+                           const SkinEntry& entry) const {
+    const WindowArea area = visible(entry);
+    if (!area.empty()) {
+        canvas.copyBlock(image, rectOf(area));
+    }
+}
+
 void MainWindow::paintPageHover(Canvas& canvas, const Looks& looks) {
     const SkinEntry* entry = nullptr;
     switch (state_.currentPage) {
@@ -235,25 +239,35 @@ const DecodedImage& MainWindow::knobImage(int level, const SkinEntry& knob) {
     placed.at = knob;
     placed.builtAtLoad = images_.loads();
     placed.image = DecodedImage{};
-    if (slider.empty() || knob.x < 0 || knob.y < 0 || knob.width <= 0 || knob.height <= 0) {
+    // An image reaching to the far corner of the knob's part in the window,
+    // holding the slider's top-left block at the knob's place; only that
+    // block is copied from it. A slider image smaller than the knob covers
+    // only part of its area.
+    const WindowArea area = visible(knob);
+    if (slider.empty() || area.empty()) {
         return placed.image;
     }
-    // An image reaching to the knob's far corner, holding the slider's
-    // top-left block at the knob's place; only that block is copied from it.
-    // A slider image smaller than the knob covers only part of its area.
-    const std::int32_t columns = std::min(knob.width, slider.width);
-    const std::int32_t rows = std::min(knob.height, slider.height);
+    const auto right = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::int64_t{area.x} + area.width, std::int64_t{knob.x} + slider.width));
+    const auto bottom = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::int64_t{area.y} + area.height, std::int64_t{knob.y} + slider.height));
+    if (right <= area.x || bottom <= area.y) {
+        return placed.image;
+    }
     DecodedImage& image = placed.image;
-    image.width = knob.x + columns;
-    image.height = knob.y + rows;
+    image.width = right;
+    image.height = bottom;
     image.pixels.assign(
         static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),
         opaquePixel(0, 0, 0));
-    for (std::int32_t y = 0; y < rows; ++y) {
-        const auto* from = slider.pixels.data() + static_cast<std::size_t>(y) * slider.width;
-        auto* to = image.pixels.data() +
-                   static_cast<std::size_t>(knob.y + y) * static_cast<std::size_t>(image.width) +
-                   static_cast<std::size_t>(knob.x);
+    // The knob's corner may lie left of or above the window: the slider's
+    // pixels are taken from where the window starts.
+    const auto columns = static_cast<std::size_t>(right - area.x);
+    for (std::int32_t y = area.y; y < bottom; ++y) {
+        const auto* from = slider.pixels.data() +
+                           static_cast<std::size_t>(y - knob.y) * slider.width +
+                           static_cast<std::size_t>(area.x - knob.x);
+        auto* to = image.pixels.data() + static_cast<std::size_t>(y) * image.width + area.x;
         std::copy(from, from + columns, to);
     }
     return placed.image;
@@ -367,23 +381,27 @@ void MainWindow::paintTexts(Canvas& canvas, const Shown& shown) {
                        {promptVisible_ ? std::to_string(shown.activationButton) : " "});
     canvas.setFont(textFont());
 
-    const auto centred = [&](const SkinEntry& entry, const std::string& text, TextColour colour) {
-        if (text.empty()) {
+    // Texts are cut to the part of their entry in the window.
+    const auto draw = [&](const SkinEntry& entry, const std::string& text, TextColour colour,
+                          bool leftAligned) {
+        const WindowArea area = visible(entry);
+        if (text.empty() || area.empty()) {
             return;
         }
         const TextSize size = canvas.measureText(text);
-        canvas.drawText(entry.x + (entry.width - size.width) / 2,
-                        entry.y + (entry.height - size.height) / 2, text, colour, rectOf(entry));
+        TextPlace at = centredText(entry, size.width, size.height);
+        if (leftAligned) {
+            at.x = windowCoordinate(std::int64_t{entry.x} + 5);
+        }
+        if (textMeets(area, at.x, at.y, size.width, size.height)) {
+            canvas.drawText(at.x, at.y, text, colour, rectOf(area));
+        }
+    };
+    const auto centred = [&](const SkinEntry& entry, const std::string& text, TextColour colour) {
+        draw(entry, text, colour, false);
     };
     const auto leftAligned = [&](const SkinEntry& entry, const std::string& text,
-                                 TextColour colour) {
-        if (text.empty()) {
-            return;
-        }
-        const TextSize size = canvas.measureText(text);
-        canvas.drawText(entry.x + 5, entry.y + (entry.height - size.height) / 2, text, colour,
-                        rectOf(entry));
-    };
+                                 TextColour colour) { draw(entry, text, colour, true); };
     const auto functionLabel = [&](std::int32_t f) -> std::string {
         // A macro code names its macro; one whose slot holds no macro keeps
         // the table's name for it, never a name the slot held before.
@@ -592,7 +610,7 @@ void MainWindow::openPage(Page page) {
         macroControls_->pageHidden();
     }
     if (macroControls_ && page == Page::Advanced && before != Page::Advanced) {
-        shownControlRects_ = layouts_.advancedControlRects;
+        shownControlRects_ = visibleControlRects(layouts_.advancedControlRects);
         macroControls_->pageShown(shownControlRects_, textFont());
     }
     if (page == Page::Main) {
@@ -601,6 +619,16 @@ void MainWindow::openPage(Page page) {
         startColourPreview();
     }
     services_.host.repaint();
+}
+
+// The controls are placed on the parts of their rectangles in the window.
+AdvancedControlRects MainWindow::visibleControlRects(const AdvancedControlRects& rects) const {
+    const auto inWindow = [this](const ControlRect& rect) {
+        const WindowArea area = visible(SkinEntry{rect.x, rect.y, rect.width, rect.height, {}});
+        return ControlRect::fromSize(area.x, area.y, area.width, area.height);
+    };
+    return {inWindow(rects.countBoxRect), inWindow(rects.nameBoxRect),
+            inWindow(rects.macroListRect), inWindow(rects.eventListRect)};
 }
 
 void MainWindow::buttonReleased(std::int32_t x, std::int32_t y) {
@@ -673,10 +701,11 @@ void MainWindow::pointerReleaseLost() {
 
 void MainWindow::askForFunction(std::int32_t labelEntry) {
     popupButton_ = labelEntry;
-    const SkinEntry& label = layouts_.mainLayout[static_cast<std::size_t>(labelEntry)];
+    // Below the label's part in the window.
+    const WindowArea label = visible(layouts_.mainLayout[static_cast<std::size_t>(labelEntry)]);
     const auto [left, top] = services_.host.windowOrigin();
-    const std::int32_t x = left + label.x;
-    const std::int32_t y = top + label.y + label.height;
+    const std::int32_t x = windowCoordinate(std::int64_t{left} + label.x);
+    const std::int32_t y = windowCoordinate(std::int64_t{top} + label.y + label.height);
 
     const int button = labelEntry - main_entry::kFirstFunctionLabel + 1;
     bool otherLeftClick = false;

@@ -126,6 +126,10 @@ class MainWindow final : public WindowContent {
     void paintFrame(Canvas& canvas, const Looks& looks, const Shown& shown);
     void paintTexts(Canvas& canvas, const Shown& shown);
     const DecodedImage& knobImage(int level, const SkinEntry& knob);
+    // Layout entries as far as they lie in the window (windowImageSize).
+    WindowArea visible(const SkinEntry& entry) const;
+    void copyEntry(Canvas& canvas, const DecodedImage& image, const SkinEntry& entry) const;
+    AdvancedControlRects visibleControlRects(const AdvancedControlRects& rects) const;
 
     void startBlink();
     void blinkTick();

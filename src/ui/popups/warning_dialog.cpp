@@ -17,17 +17,19 @@ constexpr std::int32_t kNoButton = 255;
 constexpr std::int32_t kOverGoOn = 1;
 constexpr std::int32_t kOverCancel = 2;
 
-CanvasRect rectOf(const SkinEntry& entry) {
-    return {entry.x, entry.y, entry.width, entry.height};
+CanvasRect rectOf(const WindowArea& area) {
+    return {area.x, area.y, area.width, area.height};
 }
 
-// Without its images the dialog still covers its layout's areas.
+// Without its images the dialog still covers its layout's areas, within reason.
 PopupImageSize layoutExtent(const SkinLayout<kWarningEntryCount>& layout) {
     PopupImageSize size{1, 1};
     for (const SkinEntry& entry : layout) {
-        if (entry.width > 0 && entry.height > 0) {
-            size.width = std::max(size.width, std::min(entry.x + entry.width, 4096));
-            size.height = std::max(size.height, std::min(entry.y + entry.height, 4096));
+        const WindowArea area =
+            visiblePart(entry, kLargestLayoutWindowSide, kLargestLayoutWindowSide);
+        if (!area.empty()) {
+            size.width = std::max(size.width, area.x + area.width);
+            size.height = std::max(size.height, area.y + area.height);
         }
     }
     return size;
@@ -67,22 +69,28 @@ void WarningDialog::paint(Canvas& canvas) {
     SkinImageCache& images = services_.images;
     const auto& layout = services_.layout;
     canvas.copyBlock(images.image(skin_file::kWarningNormal), {0, 0, place_.width, place_.height});
+    // Entries count as far as they lie in the dialog.
+    const auto visible = [this](const SkinEntry& entry) {
+        return visiblePart(entry, place_.width, place_.height);
+    };
     if (hover_ == kOverGoOn || hover_ == kOverCancel) {
-        const SkinEntry& entry =
-            layout[hover_ == kOverGoOn ? warning_entry::kGoOn : warning_entry::kCancel];
-        if (entry.width > 0 && entry.height > 0) {
-            canvas.copyBlock(images.image(skin_file::kWarningOver), rectOf(entry));
+        const WindowArea area =
+            visible(layout[hover_ == kOverGoOn ? warning_entry::kGoOn : warning_entry::kCancel]);
+        if (!area.empty()) {
+            canvas.copyBlock(images.image(skin_file::kWarningOver), rectOf(area));
         }
     }
     canvas.setFont(services_.font);
     for (const SkinEntry& entry : layout) {
-        if (entry.text.empty()) {
+        const WindowArea area = visible(entry);
+        if (entry.text.empty() || area.empty()) {
             continue;
         }
         const TextSize size = canvas.measureText(entry.text);
-        canvas.drawText(entry.x + (entry.width - size.width) / 2,
-                        entry.y + (entry.height - size.height) / 2, entry.text, kRed,
-                        rectOf(entry));
+        const TextPlace at = centredText(entry, size.width, size.height);
+        if (textMeets(area, at.x, at.y, size.width, size.height)) {
+            canvas.drawText(at.x, at.y, entry.text, kRed, rectOf(area));
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/user_texts.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "core/text.h"
@@ -26,6 +28,25 @@ std::optional<IniDocument> openLayoutFile(const std::filesystem::path& skinsFold
     return document;
 }
 
+// One message for the file, in Chinese as the program has always shown it,
+// then where the problems are in the interface language.
+void reportProblems(const LayoutProblems& problems, const std::filesystem::path& path,
+                    UiLanguage language, SkinMessageSink& messages) {
+    if (problems.count == 0) {
+        return;
+    }
+    std::string places;
+    for (const std::string& place : problems.firstPlaces) {
+        places += (places.empty() ? "" : ", ") + place;
+    }
+    if (problems.count > problems.firstPlaces.size()) {
+        places += ", …";
+    }
+    messages.showSkinMessage(userText(UserText::MalformedLayoutValue, UiLanguage::Chinese) + "\n" +
+                             userText(UserText::MalformedLayoutValuesFound, language,
+                                      {pathToUtf8(path), std::to_string(problems.count), places}));
+}
+
 SkinEntry entryFromFields(LayoutFields& fields) {
     return SkinEntry{parseWinInt(fields[1]), parseWinInt(fields[2]), parseWinInt(fields[3]),
                      parseWinInt(fields[4]), std::move(fields[5])};
@@ -37,11 +58,10 @@ ControlRect controlRectFromFields(const LayoutFields& fields) {
 }
 
 template <std::size_t N>
-void readButtonPositions(const IniDocument& file, SkinLayout<N>& layout,
-                         SkinMessageSink& messages) {
+void readButtonPositions(const IniDocument& file, SkinLayout<N>& layout, LayoutProblems& problems) {
     for (std::size_t i = 0; i < N; ++i) {
         LayoutFields fields =
-            ReadLayoutValue(file, "BUTTONPOS", static_cast<std::int32_t>(i), messages);
+            ReadLayoutValue(file, "BUTTONPOS", static_cast<std::int32_t>(i), problems);
         layout[i] = entryFromFields(fields);
     }
 }
@@ -55,13 +75,55 @@ bool SkinEntry::contains(std::int32_t px, std::int32_t py) const {
            std::int64_t{py} < std::int64_t{y} + height;
 }
 
+WindowArea visiblePart(const SkinEntry& entry, std::int32_t windowWidth,
+                       std::int32_t windowHeight) {
+    if (entry.width <= 0 || entry.height <= 0) {
+        return {};
+    }
+    const std::int64_t left = std::max<std::int64_t>(entry.x, 0);
+    const std::int64_t top = std::max<std::int64_t>(entry.y, 0);
+    const std::int64_t right =
+        std::min<std::int64_t>(std::int64_t{entry.x} + entry.width, windowWidth);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(std::int64_t{entry.y} + entry.height, windowHeight);
+    if (left >= right || top >= bottom) {
+        return {};
+    }
+    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+            static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
+}
+
+std::int32_t windowCoordinate(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+TextPlace centredText(const SkinEntry& entry, std::int32_t textWidth, std::int32_t textHeight) {
+    return {windowCoordinate(entry.x + (std::int64_t{entry.width} - textWidth) / 2),
+            windowCoordinate(entry.y + (std::int64_t{entry.height} - textHeight) / 2)};
+}
+
+bool textMeets(const WindowArea& area, std::int32_t x, std::int32_t y, std::int32_t textWidth,
+               std::int32_t textHeight) {
+    return !area.empty() && std::int64_t{x} + textWidth > area.x &&
+           std::int64_t{y} + textHeight > area.y && x < std::int64_t{area.x} + area.width &&
+           y < std::int64_t{area.y} + area.height;
+}
+
 ControlRect ControlRect::fromSize(std::int32_t x, std::int32_t y, std::int32_t width,
                                   std::int32_t height) {
     return ControlRect{x, y, width, height, x, y, wrappingSum(x, width), wrappingSum(y, height)};
 }
 
+void LayoutProblems::note(std::string_view section, std::int32_t keyNumber) {
+    if (firstPlaces.size() < kNamed) {
+        firstPlaces.push_back("[" + std::string(section) + "] " + formatInt(keyNumber));
+    }
+    ++count;
+}
+
 LayoutFields ReadLayoutValue(const IniDocument& file, std::string_view section,
-                             std::int32_t keyNumber, SkinMessageSink& messages) {
+                             std::int32_t keyNumber, LayoutProblems& problems) {
     const std::string value = file.read(section, formatInt(keyNumber), kLayoutValueBufferSize);
     LayoutFields fields;
     std::size_t start = 0;
@@ -78,7 +140,7 @@ LayoutFields ReadLayoutValue(const IniDocument& file, std::string_view section,
     // comma, field 6 (further commas included) after six.
     fields[field] = value.substr(start);
     if (field == 6 && value.find(',', start) != std::string::npos) {
-        messages.showSkinMessage(userText(UserText::MalformedLayoutValue, UiLanguage::Chinese));
+        problems.note(section, keyNumber);
     }
     return fields;
 }
@@ -89,12 +151,15 @@ LayoutLoad LoadMainLayout(const std::filesystem::path& skinsFolder, UiLanguage l
     if (!file) {
         return LayoutLoad::FileMissing;
     }
-    readButtonPositions(*file, layouts.mainLayout, messages);
+    LayoutProblems problems;
+    readButtonPositions(*file, layouts.mainLayout, problems);
     for (std::size_t i = 0; i < kFunctionNameCount; ++i) {
         LayoutFields fields =
-            ReadLayoutValue(*file, "FUN_STRING", static_cast<std::int32_t>(i + 1), messages);
+            ReadLayoutValue(*file, "FUN_STRING", static_cast<std::int32_t>(i + 1), problems);
         layouts.functionNameTable[i] = std::move(fields[0]);
     }
+    reportProblems(problems, layoutFilePath(skinsFolder, LayoutFile::Main, language), language,
+                   messages);
     return LayoutLoad::Loaded;
 }
 
@@ -104,7 +169,10 @@ LayoutLoad LoadColourLayout(const std::filesystem::path& skinsFolder, UiLanguage
     if (!file) {
         return LayoutLoad::FileMissing;
     }
-    readButtonPositions(*file, layouts.colourLayout, messages);
+    LayoutProblems problems;
+    readButtonPositions(*file, layouts.colourLayout, problems);
+    reportProblems(problems, layoutFilePath(skinsFolder, LayoutFile::Colour, language), language,
+                   messages);
     return LayoutLoad::Loaded;
 }
 
@@ -114,14 +182,17 @@ LayoutLoad LoadAdvancedLayout(const std::filesystem::path& skinsFolder, UiLangua
     if (!file) {
         return LayoutLoad::FileMissing;
     }
-    readButtonPositions(*file, layouts.advancedLayout, messages);
+    LayoutProblems problems;
+    readButtonPositions(*file, layouts.advancedLayout, problems);
     AdvancedControlRects& rects = layouts.advancedControlRects;
-    rects.countBoxRect = controlRectFromFields(ReadLayoutValue(*file, "EDIT", 3, messages));
-    rects.nameBoxRect = controlRectFromFields(ReadLayoutValue(*file, "EDIT", 4, messages));
+    rects.countBoxRect = controlRectFromFields(ReadLayoutValue(*file, "EDIT", 3, problems));
+    rects.nameBoxRect = controlRectFromFields(ReadLayoutValue(*file, "EDIT", 4, problems));
     rects.macroListRect =
-        controlRectFromFields(ReadLayoutValue(*file, "MACRODISPLAY", 1, messages));
+        controlRectFromFields(ReadLayoutValue(*file, "MACRODISPLAY", 1, problems));
     rects.eventListRect =
-        controlRectFromFields(ReadLayoutValue(*file, "MACRODISPLAY", 2, messages));
+        controlRectFromFields(ReadLayoutValue(*file, "MACRODISPLAY", 2, problems));
+    reportProblems(problems, layoutFilePath(skinsFolder, LayoutFile::Advanced, language), language,
+                   messages);
     return LayoutLoad::Loaded;
 }
 
@@ -131,7 +202,10 @@ LayoutLoad LoadWarningLayout(const std::filesystem::path& skinsFolder, UiLanguag
     if (!file) {
         return LayoutLoad::FileMissing;
     }
-    readButtonPositions(*file, layouts.warningLayout, messages);
+    LayoutProblems problems;
+    readButtonPositions(*file, layouts.warningLayout, problems);
+    reportProblems(problems, layoutFilePath(skinsFolder, LayoutFile::Warning, language), language,
+                   messages);
     return LayoutLoad::Loaded;
 }
 

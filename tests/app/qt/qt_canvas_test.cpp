@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tests/app/qt/qt_test_application.h"
 
 namespace tarvik {
@@ -75,6 +77,43 @@ TEST_F(QtCanvasTest, CopyBlockLeavesOutWhatLiesOutsideTheImageOrTheCanvas) {
         canvas.copyBlock(image, {4, 0, 3, 3});  // right of the image's 4 columns
     }
     EXPECT_EQ(changedPixels(target_.rect()), 0);
+}
+
+TEST_F(QtCanvasTest, RectanglesNearTheInt32LimitsAreCutWithoutWrapping) {
+    const DecodedImage image = numberedImage();
+    {
+        QtCanvas canvas(target_);
+        // Reaches to the end of the range: the part in the image is copied.
+        canvas.copyBlock(image, {2, 1, INT_MAX, INT_MAX});
+        // Wholly beyond the canvas, or ending before it.
+        canvas.copyBlock(image, {INT_MAX, INT_MAX, INT_MAX, INT_MAX});
+        canvas.copyBlock(image, {INT_MIN, INT_MIN, INT_MAX, INT_MAX});
+    }
+    EXPECT_EQ(changedPixels(target_.rect()), 4);
+    EXPECT_EQ(target_.pixel(3, 2), image.pixel(3, 2));
+
+    QImage text(120, 40, QImage::Format_RGB32);
+    text.fill(kBackground);
+    const auto changedText = [&text] {
+        int changed = 0;
+        for (int y = 0; y < text.height(); ++y) {
+            for (int x = 0; x < text.width(); ++x) {
+                changed += text.pixel(x, y) != kBackground;
+            }
+        }
+        return changed;
+    };
+    {
+        QtCanvas canvas(text);
+        canvas.drawText(INT_MAX, INT_MAX, "far", {255, 255, 0}, {0, 0, INT_MAX, INT_MAX});
+        canvas.drawText(INT_MIN, 2, "far", {255, 255, 0}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX});
+    }
+    EXPECT_EQ(changedText(), 0);
+    {
+        QtCanvas canvas(text);
+        canvas.drawText(4, 2, "WW", {255, 255, 0}, {2, 0, INT_MAX, INT_MAX});
+    }
+    EXPECT_GT(changedText(), 10);
 }
 
 TEST_F(QtCanvasTest, EmptyOrShortImagesDrawNothing) {

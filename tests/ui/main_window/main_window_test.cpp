@@ -565,6 +565,73 @@ TEST_F(WindowTest, WithoutMaskAndMainImageTheWindowCoversTheMainLayout) {
     EXPECT_TRUE(shape.windowShape.contains(write.x, write.y));
 }
 
+// ---------------------------------------------------------------- layout numbers
+
+TEST_F(WindowTest, AreasOutsideTheWindowAreCutToItBeforeAnythingIsSizedFromThem) {
+    // What a layout file may hold: areas at the end of the 32-bit range, far
+    // away, across the whole window, or partly in it. The Chinese layouts get
+    // them, so that the pages can be opened with the English ones first.
+    const std::string_view outlying[] = {
+        "a,2147483647,2147483647,2147483647,2147483647,Far,",
+        "b,2147483600,100,2147483647,40,Far,",
+        "c,12000,12000,36,20,Far,",
+        "d,-2147483648,-2147483648,2147483647,2147483647,Far,",
+        "e,-100,-100,2147483647,2147483647,Across,",
+        "f,1000,600,100,100,Edge,",
+    };
+    const auto fill = [&](LayoutFile file, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            setLayoutValue(file, "BUTTONPOS", static_cast<std::int32_t>(i),
+                           outlying[i % std::size(outlying)], UiLanguage::Chinese);
+        }
+    };
+    fill(LayoutFile::Main, kMainEntryCount);
+    fill(LayoutFile::Colour, kColourEntryCount);
+    fill(LayoutFile::Advanced, kAdvancedEntryCount);
+    settings().fireTime = 300;
+    const CanvasRect whole{0, 0, kImageWidth, kImageHeight};
+    const auto inWindow = [&](const CanvasRect& rect) {
+        return rect.width > 0 && rect.height > 0 && rect.x >= whole.x && rect.y >= whole.y &&
+               rect.width <= whole.width - rect.x && rect.height <= whole.height - rect.y;
+    };
+    for (const auto tab :
+         {main_entry::kMainTab, main_entry::kAdvancedTab, main_entry::kColourTab}) {
+        window().switchLanguage(UiLanguage::English);
+        click(mainEntry(tab));
+        window().switchLanguage(UiLanguage::Chinese);
+        ASSERT_EQ(mainEntry(0).text, "Far");
+        // The knobs on every mark, one value after the other.
+        for (std::uint8_t value = 0; value < 5; ++value) {
+            SCOPED_TRACE("tab " + std::to_string(tab) + ", DPI value " + std::to_string(value));
+            settings().dpiValue.fill(value);
+            const RecordingCanvas canvas = paint();
+            EXPECT_LE(canvas.largestImage, std::size_t{kImageWidth} * kImageHeight);
+            for (const CopyCall& copy : canvas.copies) {
+                EXPECT_TRUE(inWindow(copy.rect))
+                    << copy.image << " at " << copy.rect.x << "," << copy.rect.y << " "
+                    << copy.rect.width << "x" << copy.rect.height;
+            }
+            for (const TextCall& text : canvas.texts) {
+                EXPECT_TRUE(inWindow(text.clip)) << text.text;
+            }
+        }
+    }
+}
+
+TEST_F(WindowTest, MalformedLayoutValuesAskForOneOkPerFile) {
+    for (std::int32_t key = 0; key < 40; ++key) {
+        setLayoutValue(LayoutFile::Main, "BUTTONPOS", key, "e,1,1,1,1,T,,");
+    }
+    setLayoutValue(LayoutFile::Colour, "BUTTONPOS", 3, "e,1,1,1,1,T,,");
+    window();
+    ASSERT_EQ(host.messages.size(), 2u);
+    for (const std::string& message : host.messages) {
+        EXPECT_EQ(message.rfind("加载ini错误！", 0), 0u) << message;
+    }
+    EXPECT_NE(host.messages[0].find("skin_main_en.ini"), std::string::npos);
+    EXPECT_NE(host.messages[1].find("skin_color_en.ini"), std::string::npos);
+}
+
 TEST_F(WindowTest, AMissingLayoutFileIsReportedAndStopsTheStart) {
     fs::remove(folder.path() / "skins" / "INI_EN" / "skin_color_en.ini");
     MainWindow window({program, decoder, host, launcher, ""});

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/virtual/recording_launcher.h"
+#include "storage/profile_file.h"
 #include "tests/support/temp_folder.h"
 #include "ui/main_window/main_window.h"
 #include "ui/skin/skin_files.h"
@@ -101,6 +102,7 @@ class RecordingCanvas : public Canvas {
     explicit RecordingCanvas(const TaggingDecoder& decoder) : decoder_(&decoder) {}
 
     void copyBlock(const DecodedImage& image, const CanvasRect& rect) override {
+        largestImage = std::max(largestImage, image.pixels.size());
         if (image.empty()) {
             copies.push_back({"empty", rect});
             return;
@@ -146,6 +148,7 @@ class RecordingCanvas : public Canvas {
     std::vector<CopyCall> copies;
     std::vector<TextCall> texts;
     std::vector<TextFont> fonts;
+    std::size_t largestImage = 0;  // in pixels, of all images copied from
 
   private:
     const TaggingDecoder* decoder_;
@@ -175,6 +178,16 @@ class WindowTest : public ::testing::Test {
         for (const std::string_view image : kImages) {
             std::ofstream(skins / image) << "image";
         }
+    }
+
+    // Changes one value of a layout file; the window reads it at its start or
+    // at a switch to that language.
+    void setLayoutValue(LayoutFile file, std::string_view section, std::int32_t key,
+                        std::string_view value, UiLanguage language = UiLanguage::English) {
+        const fs::path path = layoutFilePath(folder.path() / "skins", file, language);
+        IniDocument document = loadIniFileOrEmpty(path);
+        document.write(section, std::to_string(key), value);
+        ASSERT_TRUE(saveIniFile(path, document));
     }
 
     // Loads the skin; call once the test has arranged the files.

@@ -29,7 +29,7 @@ TEST(ReadLayoutValue, SplitsTheValueAtItsCommas) {
     struct Case {
         std::string value;
         LayoutFields fields;
-        int messages;
+        std::size_t problems;
     };
     const std::vector<Case> cases = {
         {"12,30,40,120,25,Apply,x", {"12", "30", "40", "120", "25", "Apply", "x"}, 0},
@@ -43,25 +43,24 @@ TEST(ReadLayoutValue, SplitsTheValueAtItsCommas) {
         {"  x , 5,6 ,7,8, Two words ,", {"x ", " 5", "6 ", "7", "8", " Two words ", ""}, 0},
     };
     for (const Case& c : cases) {
-        RecordingMessages messages;
-        EXPECT_EQ(ReadLayoutValue(documentWith(c.value), "buttonpos", 7, messages), c.fields)
+        LayoutProblems problems;
+        EXPECT_EQ(ReadLayoutValue(documentWith(c.value), "buttonpos", 7, problems), c.fields)
             << c.value;
-        EXPECT_EQ(messages.shown.size(), static_cast<std::size_t>(c.messages)) << c.value;
-        for (const std::string& text : messages.shown) {
-            EXPECT_EQ(text, "加载ini错误！");
-        }
+        EXPECT_EQ(problems.count, c.problems) << c.value;
+        EXPECT_EQ(problems.firstPlaces, std::vector<std::string>(c.problems, "[buttonpos] 7"))
+            << c.value;
     }
 }
 
 TEST(ReadLayoutValue, MissingKeysGiveEmptyFieldsAndLongValuesAreCut) {
-    RecordingMessages messages;
+    LayoutProblems problems;
     const IniDocument file = documentWith("0,1,2,3,4," + std::string(300, 'w') + ",");
-    EXPECT_EQ(ReadLayoutValue(file, "BUTTONPOS", 8, messages), LayoutFields{});
-    EXPECT_EQ(ReadLayoutValue(file, "OTHER", 7, messages), LayoutFields{});
+    EXPECT_EQ(ReadLayoutValue(file, "BUTTONPOS", 8, problems), LayoutFields{});
+    EXPECT_EQ(ReadLayoutValue(file, "OTHER", 7, problems), LayoutFields{});
     // 259 units fit the buffer of 260: the trailing comma and part of the text are cut.
-    const LayoutFields fields = ReadLayoutValue(file, "BUTTONPOS", 7, messages);
+    const LayoutFields fields = ReadLayoutValue(file, "BUTTONPOS", 7, problems);
     EXPECT_EQ(fields[5], std::string(259 - 10, 'w'));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(problems.count, 0u);
 }
 
 TEST(SkinEntry, ContainsItsLeftAndTopEdgesOnly) {
@@ -81,6 +80,37 @@ TEST(SkinEntry, ContainsItsLeftAndTopEdgesOnly) {
     const SkinEntry far{INT_MAX - 1, 0, INT_MAX, 1, ""};
     EXPECT_TRUE(far.contains(INT_MAX, 0));
     EXPECT_FALSE(far.contains(INT_MIN, 0));
+}
+
+TEST(SkinEntry, ItsVisiblePartIsCutToTheWindowWithoutWrapping) {
+    struct Case {
+        SkinEntry entry;
+        WindowArea visible;  // in a window of 100 x 80
+    };
+    const Case cases[] = {
+        {{10, 20, 5, 3, ""}, {10, 20, 5, 3}},
+        {{-5, -5, 10, 10, ""}, {0, 0, 5, 5}},
+        {{95, 75, 10, 10, ""}, {95, 75, 5, 5}},
+        {{-100, -100, INT_MAX, INT_MAX, ""}, {0, 0, 100, 80}},
+        {{INT_MAX, 0, INT_MAX, 10, ""}, {}},
+        {{INT_MIN, INT_MIN, INT_MAX, INT_MAX, ""}, {}},  // ends at -1
+        {{12000, 12000, 36, 20, ""}, {}},
+        {{100, 0, 5, 5, ""}, {}},
+        {{10, 10, 0, 5, ""}, {}},
+        {{10, 10, -5, 5, ""}, {}},
+    };
+    for (const Case& c : cases) {
+        const WindowArea area = visiblePart(c.entry, 100, 80);
+        EXPECT_EQ(area, c.visible)
+            << c.entry.x << "," << c.entry.y << " " << c.entry.width << "x" << c.entry.height;
+    }
+    // A centred text's place is reckoned past the 32-bit range and kept in it.
+    const TextPlace far = centredText({INT_MAX - 1, INT_MIN, 2, 2, ""}, 100, 20);
+    EXPECT_EQ(far.x, INT_MAX - 50);
+    EXPECT_EQ(far.y, INT_MIN);
+    const TextPlace plain = centredText({10, 20, 101, 30, ""}, 40, 16);
+    EXPECT_EQ(plain.x, 40);  // 10 + 61 / 2, rounding toward zero
+    EXPECT_EQ(plain.y, 27);
 }
 
 TEST(ControlRect, KeepsBothFormsAndWrapsLike32BitSums) {
@@ -187,15 +217,50 @@ TEST_F(LayoutLoaders, AFileThatCannotBeReadCountsAsMissing) {
     EXPECT_EQ(messages_.shown, std::vector<std::string>{"找不到配置文件"});
 }
 
-TEST_F(LayoutLoaders, EachMalformedValueIsReportedOnceAndStillUsed) {
+TEST_F(LayoutLoaders, MalformedValuesAreReportedOnceForTheFileAndStillUsed) {
     write("INI_EN", "skin_color_en.ini",
           "[BUTTONPOS]\r\n0=a,1,2,3,4,Slow,x,y\r\n1=b,5,6,7,8,Fast,\r\n2=c,9,9,9,9,Off,,\r\n");
     ASSERT_EQ(LoadColourLayout(skins_.path(), UiLanguage::English, layouts_, messages_),
               LayoutLoad::Loaded);
-    EXPECT_EQ(messages_.shown, (std::vector<std::string>{"加载ini错误！", "加载ini错误！"}));
+    const std::string file = pathToUtf8(skins_.path() / "INI_EN" / "skin_color_en.ini");
+    EXPECT_EQ(messages_.shown,
+              std::vector<std::string>{"加载ini错误！\n" + file +
+                                       " has values with more than six commas (2 in all): "
+                                       "[BUTTONPOS] 0, [BUTTONPOS] 2"});
     EXPECT_EQ(layouts_.colourLayout[0], (SkinEntry{1, 2, 3, 4, "Slow"}));
     EXPECT_EQ(layouts_.colourLayout[1], (SkinEntry{5, 6, 7, 8, "Fast"}));
     EXPECT_EQ(layouts_.colourLayout[2], (SkinEntry{9, 9, 9, 9, "Off"}));
+}
+
+TEST_F(LayoutLoaders, AFileFullOfMalformedValuesGivesOneMessageNamingTheFirstThree) {
+    // Every value of the main file malformed: 100 positions and 54 names.
+    std::string text = "[BUTTONPOS]\r\n";
+    for (int i = 0; i < 100; ++i) {
+        text += std::to_string(i) + "=e,1,1,1,1,T,,\r\n";
+    }
+    text += "[FUN_STRING]\r\n";
+    for (int i = 1; i <= 54; ++i) {
+        text += std::to_string(i) + "=Name,,,,,,,\r\n";
+    }
+    write("INI_CN", "skin_main.ini", text);
+    write("INI_CN", "skin_color.ini", "[BUTTONPOS]\r\n12=e,1,1,1,1,T,,\r\n");
+    write("INI_CN", "skin_advance.ini",
+          "[BUTTONPOS]\r\n0=e,1,1,1,1,T,\r\n[MACRODISPLAY]\r\n2=e,1,1,1,1,,,\r\n");
+    write("INI_CN", "LBWarning.ini", "[BUTTONPOS]\r\n0=ok,20,100,80,30,确定,\r\n");
+    ASSERT_EQ(LoadSkinLayouts(skins_.path(), UiLanguage::Chinese, layouts_, messages_),
+              LayoutLoad::Loaded);
+    const auto path = [&](const char* name) { return pathToUtf8(skins_.path() / "INI_CN" / name); };
+    EXPECT_EQ(messages_.shown,
+              (std::vector<std::string>{
+                  "加载ini错误！\n" + path("skin_main.ini") +
+                      " 中有逗号多于六个的值（共 154 个）：[BUTTONPOS] 0, [BUTTONPOS] 1, "
+                      "[BUTTONPOS] 2, …",
+                  "加载ini错误！\n" + path("skin_color.ini") +
+                      " 中有逗号多于六个的值（共 1 个）：[BUTTONPOS] 12",
+                  "加载ini错误！\n" + path("skin_advance.ini") +
+                      " 中有逗号多于六个的值（共 1 个）：[MACRODISPLAY] 2"}));
+    EXPECT_EQ(layouts_.mainLayout[99], (SkinEntry{1, 1, 1, 1, "T"}));
+    EXPECT_EQ(layouts_.functionNameTable[53], "Name");
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ inline void PrintTo(const SkinEntry& e, std::ostream* out) {
          << "\"}";
 }
 
+inline void PrintTo(const WindowArea& a, std::ostream* out) {
+    *out << "{" << a.x << ", " << a.y << ", " << a.width << ", " << a.height << "}";
+}
+
 inline void PrintTo(const ControlRect& r, std::ostream* out) {
     *out << "{x " << r.x << ", y " << r.y << ", w " << r.width << ", h " << r.height << "; "
          << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
