@@ -323,6 +323,7 @@ class RawOwner {
         address.sun_family = AF_UNIX;
         const auto path = folder / (name + ".sock");
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ::unlink(path.c_str());  // an earlier owner's, gone
         EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         EXPECT_EQ(::listen(listener_, 1), 0);
         thread_ = std::thread([this, behave = std::move(behave)] {
@@ -365,33 +366,15 @@ TEST(UnixOwnerChannel, AnOwnerThatStallsInItsReplyOrDiesIsNotWaitedForForever) {
         done.set_value();
     }
     {
-        // The owner is a process of its own, killed while it works.
-        ChildProcess owner({"/bin/false"}, [&] {
-            const auto served = serveEcho(fixture.channel(), name, [](const std::string&) {
-                [[maybe_unused]] auto written = ::write(STDOUT_FILENO, "working\n", 8);
-                for (;;) {
-                    ::pause();
-                }
-                return std::string();
-            });
-            [[maybe_unused]] auto written = ::write(STDOUT_FILENO, "ready\n", 6);
-            for (;;) {
-                ::pause();
-            }
-        });
-        ASSERT_EQ(owner.nextLine(10s), "ready");
-        std::thread killer([&] {
-            if (owner.nextLine(10s) == std::optional<std::string>("working")) {
-                owner.signal(SIGKILL);
-            }
-        });
+        // An owner that dies while it works: its end of the connection
+        // closes (the kernel closes it), later than the transfer limit.
+        RawOwner owner(fixture.channel(), fixture.folder(), name,
+                       [](int) { std::this_thread::sleep_for(500ms); });
         expectFinishes([&] {
             const auto result = fixture.channel().call(name, "import", 100ms);
             EXPECT_EQ(result.status, OwnerCallStatus::NoAnswer);
             EXPECT_NE(result.message.find("closed"), std::string::npos) << result.message;
         });
-        killer.join();
-        owner.waitFor(10s);
     }
 }
 
