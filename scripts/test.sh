@@ -29,15 +29,15 @@ done
 section "windows + default: tarvik-mouse.exe end to end"
 python3 tests/app/win32/window-end-to-end.py build/windows build/default
 
-# The threads of the device link, the engine, the shell, the keyboard capture
-# and the recorder under ThreadSanitizer.
+# The threads of the device link, the engine, the shell, the keyboard capture,
+# the recorder and the owner's control channel under ThreadSanitizer.
 section "tsan: configure"
 cmake --preset tsan
 section "tsan: build"
 cmake --build --preset tsan -j2 --target device_tests engine_tests engine_stress_tests shell_tests \
-    input_platform_tests recorder_tests
+    input_platform_tests recorder_tests owner_channel_tests
 section "tsan: test"
-ctest --preset tsan -j2 -R '^(engine_stress|InputReader|HidLink|ConfigurationSender|ActionEngine|MacroPlayer|HeldInput|AppShell|ShellCommands|Evdev|X11KeyboardCapture|Recorder|OwnWindow)'
+ctest --preset tsan -j2 -R '^(engine_stress|InputReader|HidLink|ConfigurationSender|ActionEngine|MacroPlayer|HeldInput|AppShell|ShellCommands|Evdev|X11KeyboardCapture|Recorder|OwnWindow|Owner|UnixOwnerChannel|FailingHandler)'
 
 # The benchmarks are built, not measured: the quick ones run for a moment to
 # show they still work. engine_bench is left out, as it measures idle wake-ups

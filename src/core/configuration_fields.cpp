@@ -108,17 +108,17 @@ std::optional<std::string> applyConfigurationAssignment(DeviceSettings& settings
                                                         int macroCount) {
     const std::size_t equals = assignment.find('=');
     if (equals == std::string_view::npos) {
-        return "\"" + std::string(assignment) + "\" is not KEY=VALUE";
+        return quotedExcerpt(assignment) + " is not KEY=VALUE";
     }
     const std::string key(assignment.substr(0, equals));
     const std::string text(assignment.substr(equals + 1));
     const ConfigurationField* field = findConfigurationField(key);
     if (!field) {
-        return "unknown key \"" + key + "\"";
+        return "unknown key " + quotedExcerpt(key);
     }
     const auto value = parseWholeNumber(text);
     if (!value) {
-        return std::string(field->key) + ": \"" + text + "\" is not a number";
+        return std::string(field->key) + ": " + quotedExcerpt(text) + " is not a number";
     }
     const bool isButton = fieldKind(field->member) == FieldKind::ButtonCode;
     if (isButton ? !assignableButtonCode(*value, macroCount)

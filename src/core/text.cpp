@@ -204,4 +204,9 @@ std::string_view truncateToUtf16Units(std::string_view utf8, std::size_t maxUnit
     return utf8.substr(0, pos);
 }
 
+std::string quotedExcerpt(std::string_view text) {
+    const std::string_view kept = truncateToUtf16Units(text, kQuotedChars);
+    return "\"" + std::string(kept) + (kept.size() < text.size() ? "...\"" : "\"");
+}
+
 }  // namespace tarvik

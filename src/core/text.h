@@ -43,4 +43,10 @@ std::string utf16ToUtf8(std::u16string_view utf16);
 // character (a character outside the BMP counts as two units).
 std::string_view truncateToUtf16Units(std::string_view utf8, std::size_t maxUnits);
 
+// Outside text (a word of a request, a key, a value) as a message shows it:
+// in double quotes, and cut after its first kQuotedChars characters with
+// "..." after it, so that a message never grows with what it repeats.
+inline constexpr std::size_t kQuotedChars = 64;
+std::string quotedExcerpt(std::string_view text);
+
 }  // namespace tarvik

@@ -36,6 +36,10 @@ constexpr auto kTexts = std::to_array<Entry>({
      "此鼠标的驱动已在运行；可用 tarvikctl set、select、import、reset 和 send 修改其设置"},
     {UserText::OwnerNotAnswering, "the running driver did not answer: %1",
      "正在运行的驱动没有应答：%1"},
+    {UserText::OwnerLockUnusable,
+     "cannot tell whether a driver already runs for this mouse, so nothing was started or "
+     "changed: %1",
+     "无法确定此鼠标的驱动是否已在运行，因此未启动或更改任何内容：%1"},
     {UserText::OwnerHasNoWindow, "the running driver has no window (tarvikctl run)",
      "正在运行的驱动没有窗口（tarvikctl run）"},
     {UserText::NoOwnerRuns, "no driver runs for this mouse", "此鼠标没有运行中的驱动"},

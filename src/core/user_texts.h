@@ -31,6 +31,7 @@ enum class UserText {
     // The one owner of a mouse.
     OwnerAlreadyRuns,
     OwnerNotAnswering,  // %1: why
+    OwnerLockUnusable,  // %1: why the lock could not be made
     OwnerHasNoWindow,
     NoOwnerRuns,
     OwnerRuns,

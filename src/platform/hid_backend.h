@@ -51,6 +51,12 @@ struct HidProblem {
     bool operator==(const HidProblem&) const = default;
 };
 
+// How many input reports wait for a reader at most, as the kernel's hidraw
+// buffer holds them for each reader: a device never waits for a reader that
+// falls behind; the reports that find the buffer full are lost to it. The
+// virtual mouses (in-process and the program) keep the same bound.
+inline constexpr std::size_t kMaxWaitingInputReports = 64;
+
 // An open collection. setFeatureReport may be called from any thread;
 // readInputReport from one reader thread while interrupt() is called from
 // another.

@@ -18,13 +18,20 @@ namespace tarvik {
 // many bytes; larger or malformed ones are refused.
 inline constexpr std::size_t kMaxOwnerMessageBytes = 64 * 1024;
 
+// How long either side of a request waits for the other to move its part of
+// a message on (to take the request or to send the reply) before it gives the
+// connection up. The owner's work on a request is not bounded by it.
+inline constexpr std::chrono::milliseconds kOwnerTransferTimeout{2000};
+
 // The name of the owner of a mouse, from an identity such as "18f8:0f99" or
 // "virtual:" + the virtual mouse's address: "owner-" followed by 16 lower-case
 // hex digits (FNV-1a 64 of the identity), so that no outside text ever becomes
 // part of a file or pipe name.
 std::string ownerNameFor(std::string_view identity);
 
-// Held until destroyed; the system releases it when the process dies.
+// Held until destroyed; the system releases it when the process dies. A lock
+// that cannot be made (Failed) must stop a program from acting as the owner:
+// another may be running, unseen.
 class OwnerLock {
   public:
     virtual ~OwnerLock() = default;
@@ -54,7 +61,7 @@ class OwnerServer {
 enum class OwnerCallStatus {
     Replied,   // `reply` holds the owner's reply
     NoOwner,   // nobody is listening for that name
-    NoAnswer,  // an owner was reached but gave no reply in time
+    NoAnswer,  // an owner was reached but stalled or closed without a reply
     Failed,    // the request could not be made; `message` says why
 };
 
@@ -81,15 +88,18 @@ class OwnerChannel {
     virtual std::unique_ptr<OwnerServer> serve(const OwnerLock& lock, RequestHandler handler,
                                                std::string& error) = 0;
 
-    // Sends one request to the owner of `name` and waits at most `timeout`
-    // for its reply.
+    // Sends one request to the owner of `name` and waits for its reply as
+    // long as the owner works on it (the owner's end dying ends the wait);
+    // `timeout` bounds only each stall of the transfer: sending the request,
+    // and the reply once it has begun. An owner busy with other clients is
+    // waited for too.
     virtual OwnerCallResult call(const std::string& name, const std::string& request,
                                  std::chrono::milliseconds timeout) = 0;
 };
 
-// The user's own channel: on Linux a folder of the user's runtime folder
-// ($XDG_RUNTIME_DIR/tarvik, or /tmp/tarvik-<uid> without one), on Windows a
-// mutex of the session and a named pipe only this user may open.
+// The user's own channel: on Linux a folder no other user can make first (in
+// the user's runtime folder, else under the user's home), on Windows a mutex
+// of the session and a named pipe only this user may open.
 std::unique_ptr<OwnerChannel> makeSystemOwnerChannel();
 
 }  // namespace tarvik

@@ -36,7 +36,7 @@ ShellResult select(AppShell& shell, const Words& args) {
     const auto n = args.size() == 1 ? wholeNumber(args[0]) : std::nullopt;
     if (!n || *n < 1 || *n > kConfigurationCount) {
         return ShellResult::failed(
-            "configuration must be 1 to 5, not \"" + (args.empty() ? "" : args[0]) + "\"", 2);
+            "configuration must be 1 to 5, not " + quotedExcerpt(args.empty() ? "" : args[0]), 2);
     }
     return shell.selectConfiguration(*n, true);
 }
@@ -111,7 +111,7 @@ ShellResult carryOutRequest(AppShell& shell, const std::vector<std::string>& wor
     }
     const auto handler = handlers().find(words[0]);
     if (handler == handlers().end()) {
-        return ShellResult::failed("unknown request \"" + words[0] + "\"", 2);
+        return ShellResult::failed("unknown request " + quotedExcerpt(words[0]), 2);
     }
     return handler->second(shell, Words(words.begin() + 1, words.end()));
 }

@@ -2,6 +2,7 @@
 // the recording fakes.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -371,6 +372,29 @@ TEST_F(DeviceCommandsTest, WithoutTheMouseDevicesThatCouldNotBeLookedAtAreNamed)
             << command;
     }
 }
+
+#ifndef _WIN32
+// When the owner's lock cannot be made (its folder is not usable), a driver
+// may be running unseen: no command acts as the owner, none writes the files
+// or the mouse behind its back, and each says why.
+TEST_F(DeviceCommandsTest, WithoutTheOwnersLockNothingRunsOrChanges) {
+    std::ofstream(folder.path() / "run") << "not a folder";
+    devices.ownerChannel = [&] { return makeUnixOwnerChannel(folder.path() / "run"); };
+    const auto before = readFileBytes(settingsFile());
+    // A driver that did start would end at once, and with status 0.
+    stop.request();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"run"}, {"set", "K2=32"}, {"select", "3"}, {"send"}, {"reset"}}) {
+        const Result result = run(args);
+        EXPECT_EQ(result.status, 1) << args[0];
+        EXPECT_NE(result.err.find("cannot tell whether a driver already runs"), std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("is not a folder"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(readFileBytes(settingsFile()), before);
+    EXPECT_TRUE(mouse.featureReports().empty());
+}
+#endif
 
 class RunCommandTest : public DeviceCommandsTest {
   protected:

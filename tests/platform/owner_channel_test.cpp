@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/owner_message.h"
@@ -167,9 +165,9 @@ TEST(OwnerCall, NobodyListeningIsNoOwner) {
     EXPECT_FALSE(result.message.empty());
 }
 
-// The handler fails in the ways a handler can: it throws, answers too much,
-// or takes longer than the caller waits. Each leaves that request without a
-// reply, and the server answers the next one.
+// The handler fails in the ways a handler can: it throws or answers too
+// much. Each leaves that request without a reply, and the server answers the
+// next one.
 class FailingHandlerTest : public OwnerServerTest {
   protected:
     std::string handle(const std::string& request) override {
@@ -179,24 +177,8 @@ class FailingHandlerTest : public OwnerServerTest {
         if (request == "big") {
             return std::string(kMaxOwnerMessageBytes + 1, 'x');
         }
-        if (request == "slow") {
-            std::unique_lock lock(mutex_);
-            released_.wait(lock, [this] { return release_; });
-        }
         return OwnerServerTest::handle(request);
     }
-
-    void releaseSlow() {
-        std::lock_guard lock(mutex_);
-        release_ = true;
-        released_.notify_all();
-    }
-
-    void TearDown() override { releaseSlow(); }
-
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool release_ = false;
 };
 
 TEST_F(FailingHandlerTest, RequestWithoutReplyIsNoAnswerAndTheServerGoesOn) {
@@ -208,12 +190,35 @@ TEST_F(FailingHandlerTest, RequestWithoutReplyIsNoAnswerAndTheServerGoesOn) {
     }
 }
 
-TEST_F(FailingHandlerTest, OwnerThatDoesNotAnswerInTimeIsNoAnswer) {
-    const auto result = call("slow", 200ms);
-    EXPECT_EQ(result.status, OwnerCallStatus::NoAnswer);
-    EXPECT_NE(result.message.find("did not answer"), std::string::npos) << result.message;
-    releaseSlow();
-    expectEcho("after slow");
+// The transfer limit bounds the transfer only: an owner that works on a
+// request (an import of a large file) for longer is waited for, and so is
+// one busy with another client's request meanwhile.
+TEST(OwnerCall, TheOwnersWorkIsWaitedForHoweverLongerThanTheTransferLimit) {
+    constexpr auto kTransferLimit = 50ms;
+    OwnerChannelFixture fixture(kTransferLimit);
+    const std::string name = uniqueOwnerName();
+    const auto lock = fixture.channel().acquire(name);
+    ASSERT_EQ(lock.status, OwnerLockStatus::Acquired) << lock.message;
+    std::string error;
+    const auto server = fixture.channel().serve(
+        *lock.lock,
+        [&](const std::string& request) {
+            std::this_thread::sleep_for(kTransferLimit * 10);
+            return "done:" + request.substr(0, 5);
+        },
+        error);
+    ASSERT_NE(server, nullptr) << error;
+
+    OwnerCallResult first;
+    std::thread firstClient([&] { first = fixture.channel().call(name, "first", kTransferLimit); });
+    // Most likely sent while the first is worked on; either way it waits.
+    const std::string large(kMaxOwnerMessageBytes, 'y');
+    const auto second = fixture.channel().call(name, large, kTransferLimit);
+    firstClient.join();
+    EXPECT_EQ(first.status, OwnerCallStatus::Replied) << first.message;
+    EXPECT_EQ(first.reply, "done:first");
+    EXPECT_EQ(second.status, OwnerCallStatus::Replied) << second.message;
+    EXPECT_EQ(second.reply, "done:yyyyy");
 }
 
 }  // namespace

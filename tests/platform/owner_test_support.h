@@ -25,12 +25,11 @@ inline std::string uniqueOwnerName() {
 
 class OwnerChannelFixture {
   public:
-    explicit OwnerChannelFixture(
-        std::chrono::milliseconds clientTimeout = std::chrono::milliseconds(2000))
+    explicit OwnerChannelFixture(std::chrono::milliseconds transferTimeout = kOwnerTransferTimeout)
 #ifdef _WIN32
-        : channel_(makePipeOwnerChannel(clientTimeout))
+        : channel_(makePipeOwnerChannel(transferTimeout))
 #else
-        : channel_(makeUnixOwnerChannel(folder(), clientTimeout))
+        : channel_(makeUnixOwnerChannel(folder(), transferTimeout))
 #endif
     {
     }

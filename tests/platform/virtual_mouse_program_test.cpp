@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -213,6 +214,77 @@ TEST_F(VirtualMouseProgramTest, BadCommandsSendNothing) {
     EXPECT_EQ(read(), padded({0x06, 0xF2}, 9));
 }
 
+// Every input report a connection receives, gathered on a thread of its own.
+class ReceivedReports {
+  public:
+    explicit ReceivedReports(HidConnection& reader)
+        : reader_(reader), thread_([this] {
+              while (auto report = reader_.readInputReport()) {
+                  std::lock_guard lock(mutex_);
+                  reports_.push_back(std::move(*report));
+                  arrived_.notify_all();
+              }
+          }) {}
+    ~ReceivedReports() {
+        reader_.interrupt();
+        thread_.join();
+    }
+    // Whether `report` arrives within `timeout` (earlier ones do not count).
+    bool waitFor(const Bytes& report, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        const std::size_t from = reports_.size();
+        return arrived_.wait_for(lock, timeout, [&] {
+            return std::find(reports_.begin() + static_cast<std::ptrdiff_t>(from), reports_.end(),
+                             report) != reports_.end();
+        });
+    }
+
+  private:
+    HidConnection& reader_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<Bytes> reports_;
+    std::thread thread_;
+};
+
+int connectUnix(const std::string& address) {
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un socketAddress{};
+    socketAddress.sun_family = AF_UNIX;
+    std::strncpy(socketAddress.sun_path, address.c_str(), sizeof socketAddress.sun_path - 1);
+    EXPECT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress),
+              0);
+    return socket;
+}
+
+// A program that never reads fills its socket; the mouse loses the reports
+// it does not take, as a real device's reader that does not read does, and
+// goes on with the other programs and its commands.
+TEST_F(VirtualMouseProgramTest, AProgramThatTakesNoReportsHoldsUpNeitherOthersNorCommands) {
+    start();
+    const int idle = connectUnix(address());
+    ASSERT_EQ(program_->nextLine(), "connected");
+    ReceivedReports received(*reader_);
+    // Far more than the idle program's socket holds.
+    std::string flood;
+    for (int i = 0; i < 3000; ++i) {
+        flood += "release\n";
+    }
+    flood.pop_back();
+    program_->command(flood);
+    // The other program may lose some of a burst itself: a press is sent
+    // until it arrives.
+    bool pressed = false;
+    for (int attempt = 0; attempt < 10 && !pressed; ++attempt) {
+        program_->command("press 3");
+        pressed = received.waitFor(padded({0x06, 0xF3}, 9), 1s);
+    }
+    EXPECT_TRUE(pressed) << "the other program gets no reports";
+    program_->command("quit");
+    EXPECT_EQ(program_->waitFor(5s), 0) << "the mouse no longer takes commands";
+    ::close(idle);
+}
+
 TEST_F(VirtualMouseProgramTest, ClosingTheProgramSideIsADisconnection) {
     start();
     reader_.reset();
@@ -389,6 +461,38 @@ TEST_F(VirtualMouseProgramTest, TcpClientsMustGiveTheSecretFirst) {
     EXPECT_EQ(program.nextLine(), "disconnected");
     EXPECT_EQ(program.waitFor(5s), 0);
     EXPECT_FALSE(fs::exists(file)) << "the entrance file is removed at the end";
+    ::close(client);
+}
+
+// Whether the mouse closed the link within `timeout`, having sent nothing.
+bool closedWithin(int socket, std::chrono::milliseconds timeout) {
+    pollfd fd{socket, POLLIN, 0};
+    char byte;
+    return ::poll(&fd, 1, static_cast<int>(timeout.count())) == 1 &&
+           ::recv(socket, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// Connections that have not given the secret are capped: one more pushes out
+// the one that has waited longest, long before its time for the secret is
+// up, and a program that gives the secret at once still gets in.
+TEST_F(VirtualMouseProgramTest, ConnectionsWaitingForTheSecretAreCapped) {
+    MouseProgram program({address()});
+    const auto entrance = readEntrance(address() + ".tcp");
+    ASSERT_TRUE(entrance);
+    std::vector<int> waiting;
+    for (std::size_t i = 0; i <= kMaxWaitingTcpClients; ++i) {
+        waiting.push_back(connectTcp(entrance->port));
+    }
+    EXPECT_TRUE(closedWithin(waiting[0], 1s)) << "the oldest is not pushed out";
+    for (std::size_t i = 1; i < waiting.size(); ++i) {
+        EXPECT_FALSE(closedWithin(waiting[i], 0ms)) << i;
+    }
+    const int client = connectTcp(entrance->port);
+    sendText(client, entrance->secret);
+    EXPECT_EQ(program.nextLine(), "connected");
+    for (const int socket : waiting) {
+        ::close(socket);
+    }
     ::close(client);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/shell_commands.h"
 
 #include "core/factory_macros.h"
+#include "core/text.h"
 #include "storage/macro_file.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/wait_until.h"
@@ -71,6 +72,26 @@ TEST_F(ShellCommandsTest, WrongRequestsAreRefusedAndChangeNothing) {
     EXPECT_EQ(store.state().settings, before);
     EXPECT_TRUE(mouse.featureReports().empty());
     EXPECT_EQ(bytesOf(store.settingsFile()), fileBefore);
+}
+
+// A refusal names the word it refuses, but only its start: the reply to a
+// request as large as the channel allows must still fit in one message.
+TEST_F(ShellCommandsTest, RefusalsRepeatOnlyTheStartOfAnOutsideWord) {
+    const std::string huge(64 * 1024, 'x');
+    const std::string start = "\"" + huge.substr(0, kQuotedChars) + "...\"";
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {huge},
+             {"select", huge},
+             {"set", huge},
+             {"set", huge + "=1"},
+             {"set", "K2=" + huge},
+         }) {
+        const ShellResult result = request(words);
+        EXPECT_FALSE(result);
+        EXPECT_NE(result.message.find(start), std::string::npos) << result.message.substr(0, 100);
+        EXPECT_LT(encodeReply(result).size(), 200u) << words[0].substr(0, 10);
+    }
+    EXPECT_EQ(request({"no-such-request"}).message, "unknown request \"no-such-request\"");
 }
 
 TEST_F(ShellCommandsTest, SetChangesWhatTheRunningDriverDoes) {

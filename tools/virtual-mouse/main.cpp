@@ -24,7 +24,12 @@
 //
 // SECRET is 32 hex digits from /dev/urandom. A TCP client must send the 32
 // characters of the secret first, within 2 seconds, or it is dropped; then the
-// link is the same as over the Unix socket.
+// link is the same as over the Unix socket. At most 8 connections wait to give
+// the secret; a further one pushes out the one that has waited longest.
+//
+// The mouse never waits for a program: one that does not read its input
+// reports loses those beyond 64 waiting, as a reader of a real HID device
+// does, and the others and the commands carry on.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -42,6 +47,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <optional>
 #include <span>
@@ -51,6 +57,7 @@
 
 #include "core/device_settings.h"
 #include "core/mouse_identity.h"
+#include "platform/hid_backend.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/virtual/mouse_protocol.h"
 
@@ -191,13 +198,12 @@ UniqueFd listenAt(const std::string& address, struct stat& created) {
     return listener;
 }
 
-constexpr std::size_t kSecretLength = 32;
 constexpr std::chrono::seconds kSecretTimeout{2};
 
 // 32 hex digits from /dev/urandom; empty when it cannot be read.
 std::string randomSecret() {
     UniqueFd random(::open("/dev/urandom", O_RDONLY | O_CLOEXEC));
-    std::array<std::uint8_t, kSecretLength / 2> bytes{};
+    std::array<std::uint8_t, kTcpSecretLength / 2> bytes{};
     std::size_t filled = 0;
     while (random && filled < bytes.size()) {
         const ssize_t count = ::read(random.get(), bytes.data() + filled, bytes.size() - filled);
@@ -241,7 +247,7 @@ std::optional<TcpEntrance> openTcpEntrance(const std::string& address) {
     TcpEntrance entrance;
     entrance.file = address + ".tcp";
     entrance.secret = randomSecret();
-    if (entrance.secret.size() != kSecretLength) {
+    if (entrance.secret.size() != kTcpSecretLength) {
         complain("cannot read a secret from /dev/urandom");
         return std::nullopt;
     }
@@ -293,9 +299,14 @@ void removeTcpFile(const TcpEntrance& entrance) {
     }
 }
 
+// A connected program: its socket never blocks the mouse. What it has not
+// taken yet waits in `outgoing`, whole frames, the first maybe partly sent.
 struct Client {
     UniqueFd socket;
     MouseFrameReader reader;
+    std::deque<std::vector<std::uint8_t>> outgoing;
+    std::size_t sentOfFirst = 0;
+    bool losingReports = false;  // said once, when it starts to lose them
 };
 
 // A TCP client that has yet to prove the secret.
@@ -321,7 +332,8 @@ class VirtualMouseProgram {
             fds.push_back({stdinOpen_ ? STDIN_FILENO : -1, POLLIN, 0});
             fds.push_back({entrance_.listener.get(), POLLIN, 0});
             for (const Client& client : clients_) {
-                fds.push_back({client.socket.get(), POLLIN, 0});
+                const short events = client.outgoing.empty() ? POLLIN : POLLIN | POLLOUT;
+                fds.push_back({client.socket.get(), events, 0});
             }
             for (const Stranger& stranger : strangers_) {
                 fds.push_back({stranger.socket.get(), POLLIN, 0});
@@ -341,11 +353,10 @@ class VirtualMouseProgram {
             const std::size_t clientCount = clients_.size();
             auto client = clients_.begin();
             for (std::size_t i = 4; i < 4 + clientCount; ++i) {
-                if (fds[i].revents != 0 && !receiveFrom(*client)) {
-                    client = drop(client);
-                } else {
-                    ++client;
-                }
+                const short revents = fds[i].revents;
+                const bool alive = ((revents & POLLOUT) == 0 || flush(*client)) &&
+                                   ((revents & ~POLLOUT) == 0 || receiveFrom(*client));
+                client = alive ? std::next(client) : drop(client);
             }
             checkStrangers({fds.data() + 4 + clientCount, fds.size() - 4 - clientCount});
             if (fds[2].revents != 0) {
@@ -377,11 +388,17 @@ class VirtualMouseProgram {
     }
 
     void acceptTcp() {
-        UniqueFd socket(::accept4(entrance_.listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (socket) {
-            strangers_.push_back(
-                {std::move(socket), {}, std::chrono::steady_clock::now() + kSecretTimeout});
+        UniqueFd socket(
+            ::accept4(entrance_.listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!socket) {
+            return;
         }
+        if (strangers_.size() >= kMaxWaitingTcpClients) {
+            complain("too many TCP connections wait to give the secret; the oldest is dropped");
+            strangers_.pop_front();
+        }
+        strangers_.push_back(
+            {std::move(socket), {}, std::chrono::steady_clock::now() + kSecretTimeout});
     }
 
     // Reads what the strangers sent; the ones that proved the secret become
@@ -392,8 +409,8 @@ class VirtualMouseProgram {
         for (std::size_t i = 0; stranger != strangers_.end(); ++i) {
             enum { Waiting, Proved, Refused } outcome = Waiting;
             if (i < fds.size() && fds[i].revents != 0) {
-                char buffer[kSecretLength];
-                const std::size_t wanted = kSecretLength - stranger->given.size();
+                char buffer[kTcpSecretLength];
+                const std::size_t wanted = kTcpSecretLength - stranger->given.size();
                 const ssize_t count = ::recv(stranger->socket.get(), buffer, wanted, 0);
                 if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
                     // nothing yet
@@ -401,7 +418,7 @@ class VirtualMouseProgram {
                     outcome = Refused;
                 } else {
                     stranger->given.append(buffer, static_cast<std::size_t>(count));
-                    if (stranger->given.size() == kSecretLength) {
+                    if (stranger->given.size() == kTcpSecretLength) {
                         outcome = sameSecret(stranger->given, entrance_.secret) ? Proved : Refused;
                     }
                 }
@@ -419,16 +436,17 @@ class VirtualMouseProgram {
     }
 
     void welcome(UniqueFd socket) {
-        const auto hello = encodeMouseHello({options_.inputLength, options_.featureLength});
-        if (!sendAll(socket.get(), hello)) {
+        Client& client = clients_.emplace_back(Client{std::move(socket), {}, {}, 0, false});
+        client.outgoing.push_back(encodeMouseHello({options_.inputLength, options_.featureLength}));
+        if (!flush(client)) {
+            clients_.pop_back();
             return;
         }
-        clients_.push_back(Client{std::move(socket), {}});
         say("connected");
     }
 
     void accept() {
-        UniqueFd socket(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        UniqueFd socket(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!socket) {
             return;
         }
@@ -534,9 +552,11 @@ class VirtualMouseProgram {
             }
             sendInput(report);
         } else if (name == "unplug" && parts.size() == 1) {
-            const auto frame = encodeMouseFrame(MouseFrameType::Unplug, {});
+            // Told as far as the program takes it now; the link closing
+            // tells the rest.
             for (auto client = clients_.begin(); client != clients_.end();) {
-                sendAll(client->socket.get(), frame);
+                client->outgoing.push_back(encodeMouseFrame(MouseFrameType::Unplug, {}));
+                flush(*client);
                 client = drop(client);
             }
         } else if (name == "quit" && parts.size() == 1) {
@@ -561,21 +581,39 @@ class VirtualMouseProgram {
         }
         const auto frame = encodeMouseFrame(MouseFrameType::InputReport, report);
         for (auto client = clients_.begin(); client != clients_.end();) {
-            client = sendAll(client->socket.get(), frame) ? std::next(client) : drop(client);
+            if (client->outgoing.size() >= kMaxWaitingInputReports) {
+                if (!client->losingReports) {
+                    complain("a program does not take its input reports; it loses them");
+                    client->losingReports = true;
+                }
+                ++client;
+                continue;
+            }
+            client->outgoing.push_back(frame);
+            client = flush(*client) ? std::next(client) : drop(client);
         }
     }
 
-    static bool sendAll(int socket, std::span<const std::uint8_t> bytes) {
-        while (!bytes.empty()) {
-            const ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    // Sends what the program takes now; false when the link is broken.
+    static bool flush(Client& client) {
+        while (!client.outgoing.empty()) {
+            const std::vector<std::uint8_t>& first = client.outgoing.front();
+            const ssize_t sent =
+                ::send(client.socket.get(), first.data() + client.sentOfFirst,
+                       first.size() - client.sentOfFirst, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (sent < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
-                return false;
+                return errno == EAGAIN || errno == EWOULDBLOCK;
             }
-            bytes = bytes.subspan(static_cast<std::size_t>(sent));
+            client.sentOfFirst += static_cast<std::size_t>(sent);
+            if (client.sentOfFirst == first.size()) {
+                client.outgoing.pop_front();
+                client.sentOfFirst = 0;
+            }
         }
+        client.losingReports = false;
         return true;
     }
 

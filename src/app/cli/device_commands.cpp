@@ -23,9 +23,6 @@ using namespace std::chrono_literals;
 // listen yet (it is starting) or no more (it is ending).
 constexpr auto kOwnerSettleTime = 3s;
 constexpr auto kOwnerRetryInterval = 50ms;
-// A factory reset or a send step of the owner takes milliseconds; this only
-// bounds a hung owner.
-constexpr auto kOwnerReplyTimeout = 30s;
 
 // The mouse a command is about.
 std::string mouseIdentity(const Command& command) {
@@ -181,13 +178,15 @@ int carryOut(const Command& command, std::vector<std::string> words) {
     const auto settleBy = std::chrono::steady_clock::now() + kOwnerSettleTime;
     for (;;) {
         OwnerLockResult lock = channel->acquire(name);
-        if (lock.status != OwnerLockStatus::Held) {
-            if (lock.status == OwnerLockStatus::Failed) {
-                command.err << "tarvikctl: " << lock.message << std::endl;
-            }
+        if (lock.status == OwnerLockStatus::Failed) {
+            // A driver may run unseen: nothing is changed behind its back.
+            throw CommandError{
+                userText(UserText::OwnerLockUnusable, languageOf(command), {lock.message})};
+        }
+        if (lock.status == OwnerLockStatus::Acquired) {
             return finish(command, carryOutHere(command, words));
         }
-        const OwnerCallResult call = channel->call(name, *request, kOwnerReplyTimeout);
+        const OwnerCallResult call = channel->call(name, *request, kOwnerTransferTimeout);
         if (call.status == OwnerCallStatus::Replied) {
             return finish(command, decodeReply(call.reply));
         }
@@ -257,7 +256,7 @@ int statusCommand(const Command& command) {
     if (channel) {
         const std::string name = ownerNameFor(mouseIdentity(command));
         const auto request = encodeRequest({std::string(shell_request::kStatus)});
-        const OwnerCallResult call = channel->call(name, *request, kOwnerReplyTimeout);
+        const OwnerCallResult call = channel->call(name, *request, kOwnerTransferTimeout);
         if (call.status == OwnerCallStatus::Replied) {
             const ShellResult reply = decodeReply(call.reply);
             const auto status = decodeStatus(reply.message);
@@ -356,7 +355,7 @@ int runCommand(const Command& command) {
             throw CommandError{userText(UserText::OwnerAlreadyRuns, language)};
         }
         if (lock.status == OwnerLockStatus::Failed) {
-            command.err << "tarvikctl: " << lock.message << std::endl;
+            throw CommandError{userText(UserText::OwnerLockUnusable, language, {lock.message})};
         }
         ownerLock = std::move(lock.lock);
     }

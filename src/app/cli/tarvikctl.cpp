@@ -142,7 +142,7 @@ int show(const Command& command) {
     if (!args.empty()) {
         n = parseWinInt(args[0]);
         if (n < 1 || n > kConfigurationCount || formatInt(n) != args[0]) {
-            throw CommandError{"configuration must be 1 to 5, not \"" + args[0] + "\"", 2};
+            throw CommandError{"configuration must be 1 to 5, not " + quotedExcerpt(args[0]), 2};
         }
         store.select(n);
     }

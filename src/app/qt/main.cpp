@@ -255,6 +255,7 @@ int run(int argc, char** argv) {
             shell.close();
         }
         window.hide();
+        host.endMessages();
         endModalBoxes();
         QApplication::quit();
     };
@@ -279,7 +280,10 @@ int run(int argc, char** argv) {
                            });
 
     // The start-up order: files, threads, the window's skin and shape, the
-    // mouse, 5 ms, the first send step.
+    // mouse, 5 ms, the first send step. A stop request that came while a
+    // message box showed has run the close sequence already: start-up goes
+    // no further, and the exit status is the close sequence's (quit() is
+    // lost before exec()).
     if (ShellResult loaded = shell.loadFiles(); !loaded) {
         host.showMessage(loaded.message);
         events.detach();
@@ -292,6 +296,9 @@ int run(int argc, char** argv) {
         // The missing file has been named in a message box.
         closeSequence();
         return 1;
+    }
+    if (ended) {
+        return exitStatus;
     }
     const WindowShape& shape = mainWindow.shape();
     window.setShape(QSize(shape.windowImageSize.width, shape.windowImageSize.height),
@@ -338,6 +345,10 @@ int run(int argc, char** argv) {
                 std::cout << "first paint" << std::endl;
             }
         });
+    }
+    // Nothing shows once a stop request has come in, whichever step let it in.
+    if (ended) {
+        return exitStatus;
     }
     window.show();
     QApplication::exec();

@@ -113,6 +113,9 @@ void QtWindowHost::showWindow() {
 }
 
 void QtWindowHost::showMessage(std::string_view text) {
+    if (messagesEnded_) {
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, caption_, fromUtf8(text), QMessageBox::Ok,
                     window_.isVisible() ? &window_ : nullptr);
     box.exec();

@@ -40,6 +40,9 @@ class QtWindowHost final : public WindowHost {
     void cancelTimer(TimerId id) override;
 
     std::size_t pendingTimers() const { return timers_.size(); }
+    // The program is ending: no message box opens any more (a start-up step
+    // that would show one returns at once), so that nothing outlives the end.
+    void endMessages() { messagesEnded_ = true; }
 
   private:
     SkinWindow& window_;
@@ -47,6 +50,7 @@ class QtWindowHost final : public WindowHost {
     QString caption_;
     TimerId lastTimer_ = 0;
     std::map<TimerId, std::unique_ptr<QTimer>> timers_;
+    bool messagesEnded_ = false;
 };
 
 // The file dialog's filter: the name as the program words it ("All

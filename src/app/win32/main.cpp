@@ -159,6 +159,7 @@ class ProgramWindow {
         }
         events_.detach();
         server.reset();
+        host_->endMessages();
         host_->removeTrayIcon();
         if (mouseRemoved) {
             shell_.endAfterRemoval();
@@ -171,6 +172,10 @@ class ProgramWindow {
     }
     void closeSequence() { end(false); }
     void endAfterRemoval() { end(true); }
+    // Whether the end has come (a WM_CLOSE dispatched by a message box of
+    // the start-up, say), and the exit status it leaves.
+    bool ended() const { return ended_; }
+    int exitStatus() const { return exitStatus_; }
 
     // Runs the messages until the window is gone.
     int run() {
@@ -395,7 +400,9 @@ int run(HINSTANCE instance) {
     }
 
     // The start-up order: files, threads, the window's skin and shape, the
-    // mouse, 5 ms, the first send step.
+    // mouse, 5 ms, the first send step. A message box of the start-up
+    // dispatches the window's messages: a WM_CLOSE among them has run the
+    // close sequence, and start-up goes no further.
     if (ShellResult loaded = shell.loadFiles(); !loaded) {
         window.host().showMessage(loaded.message);
         window.closeSequence();
@@ -407,6 +414,9 @@ int run(HINSTANCE instance) {
         // The missing file has been named in a message box.
         window.closeSequence();
         return 1;
+    }
+    if (window.ended()) {
+        return window.exitStatus();
     }
     window.applyShape();
     if (const auto problem = shell.macroFileProblem()) {
@@ -436,6 +446,10 @@ int run(HINSTANCE instance) {
         }
     }
 
+    // Nothing shows once the end has come, whichever step let it in.
+    if (window.ended()) {
+        return window.exitStatus();
+    }
     ShowWindow(window.handle(), SW_SHOW);
     UpdateWindow(window.handle());
     const int status = window.run();

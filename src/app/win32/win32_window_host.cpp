@@ -134,6 +134,9 @@ void Win32WindowHost::showWindow() {
 }
 
 void Win32WindowHost::showMessage(std::string_view text) {
+    if (messagesEnded_) {
+        return;
+    }
     const std::wstring wide = widen(text);
     MessageBoxW(window_, wide.c_str(), programName().c_str(), MB_OK);
 }

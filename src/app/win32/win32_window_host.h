@@ -40,6 +40,9 @@ class Win32WindowHost final : public WindowHost {
     // mouse); the window is left as it is.
     void removeTrayIcon();
     bool trayIconShown() const { return trayIconShown_; }
+    // The program is ending: no message box opens any more (a start-up step
+    // that would show one returns at once), so that nothing outlives the end.
+    void endMessages() { messagesEnded_ = true; }
 
     void repaint() override;
     void startDrag() override;
@@ -69,6 +72,7 @@ class Win32WindowHost final : public WindowHost {
     const GdiFonts& fonts_;
     UINT taskbarCreated_ = 0;
     bool trayIconShown_ = false;
+    bool messagesEnded_ = false;
     UINT_PTR nextTimerId_ = kFirstTimerId;
     std::map<UINT_PTR, std::function<void()>> timers_;
 };

@@ -19,7 +19,6 @@ using namespace std::chrono_literals;
 // listen yet (it is starting) or no more (it is ending).
 constexpr auto kOwnerSettleTime = 3s;
 constexpr auto kOwnerRetryInterval = 50ms;
-constexpr auto kOwnerReplyTimeout = 10s;
 }  // namespace
 
 std::optional<WindowOptions> parseWindowOptions(const std::vector<std::string>& args) {
@@ -67,10 +66,12 @@ Ownership becomeOwner(std::unique_ptr<OwnerChannel> channel, const std::string& 
             return owner;
         }
         if (lock.status == OwnerLockStatus::Failed) {
-            complain(lock.message);
+            // Another owner may run unseen: never a second one.
+            complain(userText(UserText::OwnerLockUnusable, language, {lock.message}));
+            owner.exitStatus = 1;
             return owner;
         }
-        const OwnerCallResult call = owner.channel->call(name, *request, kOwnerReplyTimeout);
+        const OwnerCallResult call = owner.channel->call(name, *request, kOwnerTransferTimeout);
         if (call.status == OwnerCallStatus::Replied) {
             const OperationResult reply = decodeReply(call.reply);
             if (!reply) {

@@ -40,14 +40,14 @@ UiLanguage languageIn(const ProgramPaths& paths);
 
 struct Ownership {
     std::unique_ptr<OwnerChannel> channel;
-    std::unique_ptr<OwnerLock> lock;  // the owner's; none when it could not be made
+    std::unique_ptr<OwnerLock> lock;  // the owner's; none without a channel
     std::optional<int> exitStatus;    // a second start that asked the owner to show itself
 };
 
 // The owner's lock, or the exit status of a second start whose request to
 // show the running owner's window was answered. A lock that cannot be made at
-// all (no runtime folder) is said through `complain`, and the program runs
-// without being found by others.
+// all is said through `complain` and ends the start too (status 1): another
+// owner might run where this one cannot see it.
 Ownership becomeOwner(std::unique_ptr<OwnerChannel> channel, const std::string& virtualMouse,
                       UiLanguage language, const std::function<void(const std::string&)>& complain);
 

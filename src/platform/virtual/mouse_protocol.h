@@ -40,6 +40,13 @@ struct MouseHello {
 };
 
 inline constexpr std::uint8_t kMouseProtocolVersion = 1;
+// The loopback TCP entrance of the virtual mouse program: a client first
+// sends the secret of this many hex digits from the entrance file. At most
+// kMaxWaitingTcpClients connections wait to give it at once; a further one
+// pushes out the one that has waited longest, so that a flood cannot hold
+// the entrance while a program that gives the secret at once still gets in.
+inline constexpr std::size_t kTcpSecretLength = 32;
+inline constexpr std::size_t kMaxWaitingTcpClients = 8;
 // No report of the virtual mouse is longer; longer frames are refused.
 inline constexpr std::size_t kMaxMouseFramePayload = 4096;
 inline constexpr std::size_t kMouseFrameHeaderLength = 3;

@@ -206,7 +206,9 @@ void VirtualMouse::sendInputReport(std::vector<std::uint8_t> report) {
         report.resize(shared_->options.inputReportLength, 0);
     }
     for (auto* queue : shared_->readQueues) {
-        queue->push_back(report);
+        if (queue->size() < kMaxWaitingInputReports) {
+            queue->push_back(report);
+        }
     }
     shared_->changed.notify_all();
 }

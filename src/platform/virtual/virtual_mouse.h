@@ -46,7 +46,8 @@ class VirtualMouse : public HidBackend {
                                         HidProblem* problem) override;
     std::unique_ptr<HidWatch> watch(ChangeNotice notice) override;
 
-    // What the mouse does.
+    // What the mouse does. A reader that does not read loses the reports
+    // beyond kMaxWaitingInputReports, as a reader of a real device does.
     void press(int button);  // 06, F0 + the button's key number
     void release();          // 06 00 (also the activation report)
     void sendInputReport(std::vector<std::uint8_t> report);

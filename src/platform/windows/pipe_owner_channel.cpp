@@ -19,8 +19,6 @@ namespace tarvik {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 class UniqueHandle {
   public:
     UniqueHandle() = default;
@@ -114,19 +112,23 @@ std::wstring widen(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());
 }
 
-// Waits for one overlapped transfer until `deadline`, or until `stop` (when
-// given) is set. `moved` is what it moved.
+// No limit: how long a client waits for the owner's work on its request.
+constexpr std::chrono::milliseconds kNoLimit = std::chrono::milliseconds::max();
+
+// Waits for one overlapped transfer for at most `limit`, or until `stop`
+// (when given) is set. `moved` is what it moved.
 enum class Io { Done, TimedOut, Stopped, Closed };
 
-Io finishOverlapped(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, Clock::time_point deadline,
-                    HANDLE stop, DWORD& moved) {
+Io finishOverlapped(HANDLE pipe, OVERLAPPED& overlapped, BOOL started,
+                    std::chrono::milliseconds limit, HANDLE stop, DWORD& moved) {
     moved = 0;
     if (!started && GetLastError() != ERROR_IO_PENDING) {
         return Io::Closed;
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    const DWORD wait = left <= 0 ? 0 : left >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(left);
+    const DWORD wait = limit == kNoLimit           ? INFINITE
+                       : limit.count() <= 0        ? 0
+                       : limit.count() >= INFINITE ? INFINITE - 1
+                                                   : static_cast<DWORD>(limit.count());
     const std::array<HANDLE, 2> handles{overlapped.hEvent, stop};
     const DWORD result =
         WaitForMultipleObjects(stop != nullptr ? 2 : 1, handles.data(), FALSE, wait);
@@ -138,8 +140,16 @@ Io finishOverlapped(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, Clock::ti
     return GetOverlappedResult(pipe, &overlapped, &moved, FALSE) ? Io::Done : Io::Closed;
 }
 
-Io transfer(HANDLE pipe, bool write, char* data, std::size_t size, Clock::time_point deadline,
-            HANDLE stop, HANDLE event) {
+// How long a transfer waits for the peer: for its first byte, and then for
+// each further progress. Only a peer that stalls is given up, however long
+// the whole takes.
+struct Patience {
+    std::chrono::milliseconds first;
+    std::chrono::milliseconds stall;
+};
+
+Io transfer(HANDLE pipe, bool write, char* data, std::size_t size, Patience patience, HANDLE stop,
+            HANDLE event) {
     std::size_t done = 0;
     while (done < size) {
         OVERLAPPED overlapped{};
@@ -149,7 +159,8 @@ Io transfer(HANDLE pipe, bool write, char* data, std::size_t size, Clock::time_p
         const BOOL started = write ? WriteFile(pipe, data + done, chunk, nullptr, &overlapped)
                                    : ReadFile(pipe, data + done, chunk, nullptr, &overlapped);
         DWORD moved = 0;
-        const Io io = finishOverlapped(pipe, overlapped, started, deadline, stop, moved);
+        const Io io = finishOverlapped(pipe, overlapped, started,
+                                       done == 0 ? patience.first : patience.stall, stop, moved);
         if (io != Io::Done) {
             return io;
         }
@@ -161,12 +172,12 @@ Io transfer(HANDLE pipe, bool write, char* data, std::size_t size, Clock::time_p
     return Io::Done;
 }
 
-// One message: its header, then its text. Nothing when the peer closed, was
-// too slow, sent too much or sent something that is not UTF-8.
-std::optional<std::string> readMessage(HANDLE pipe, Clock::time_point deadline, HANDLE stop,
-                                       HANDLE event, Io& outcome) {
+// One message: its header, then its text. Nothing when the peer closed,
+// stalled, sent too much or sent something that is not UTF-8.
+std::optional<std::string> readMessage(HANDLE pipe, Patience patience, HANDLE stop, HANDLE event,
+                                       Io& outcome) {
     std::array<std::uint8_t, kOwnerMessageHeaderBytes> header{};
-    outcome = transfer(pipe, false, reinterpret_cast<char*>(header.data()), header.size(), deadline,
+    outcome = transfer(pipe, false, reinterpret_cast<char*>(header.data()), header.size(), patience,
                        stop, event);
     if (outcome != Io::Done) {
         return std::nullopt;
@@ -176,7 +187,8 @@ std::optional<std::string> readMessage(HANDLE pipe, Clock::time_point deadline, 
         return std::nullopt;
     }
     std::string text(length, '\0');
-    outcome = transfer(pipe, false, text.data(), text.size(), deadline, stop, event);
+    outcome = transfer(pipe, false, text.data(), text.size(), {patience.stall, patience.stall},
+                       stop, event);
     if (outcome != Io::Done || !isValidUtf8(text)) {
         return std::nullopt;
     }
@@ -303,12 +315,12 @@ class PipeOwnerLock final : public OwnerLock {
 class PipeOwnerServer final : public OwnerServer {
   public:
     PipeOwnerServer(UniqueHandle pipe, UniqueHandle stop, UniqueHandle event,
-                    OwnerChannel::RequestHandler handler, std::chrono::milliseconds clientTimeout)
+                    OwnerChannel::RequestHandler handler, std::chrono::milliseconds transferTimeout)
         : pipe_(std::move(pipe)),
           stop_(std::move(stop)),
           event_(std::move(event)),
           handler_(std::move(handler)),
-          clientTimeout_(clientTimeout),
+          transferTimeout_(transferTimeout),
           thread_([this] { run(); }) {}
 
     ~PipeOwnerServer() override {
@@ -326,8 +338,8 @@ class PipeOwnerServer final : public OwnerServer {
                 const DWORD error = GetLastError();
                 if (error == ERROR_IO_PENDING) {
                     DWORD ignored = 0;
-                    const Io io = finishOverlapped(pipe_.get(), overlapped, FALSE,
-                                                   Clock::time_point::max(), stop_.get(), ignored);
+                    const Io io = finishOverlapped(pipe_.get(), overlapped, FALSE, kNoLimit,
+                                                   stop_.get(), ignored);
                     if (io == Io::Stopped) {
                         return;
                     }
@@ -352,11 +364,12 @@ class PipeOwnerServer final : public OwnerServer {
         }
     }
 
-    // False when the server was told to stop meanwhile.
+    // False when the server was told to stop meanwhile. The transfers are
+    // bounded, the handler's work is not: the client waits for it.
     bool answer() {
-        const auto deadline = Clock::now() + clientTimeout_;
+        const Patience patience{transferTimeout_, transferTimeout_};
         Io outcome;
-        const auto request = readMessage(pipe_.get(), deadline, stop_.get(), event_.get(), outcome);
+        const auto request = readMessage(pipe_.get(), patience, stop_.get(), event_.get(), outcome);
         if (!request) {
             return outcome != Io::Stopped;
         }
@@ -370,7 +383,7 @@ class PipeOwnerServer final : public OwnerServer {
             return true;
         }
         std::string frame = frameOwnerMessage(reply);
-        outcome = transfer(pipe_.get(), true, frame.data(), frame.size(), deadline, stop_.get(),
+        outcome = transfer(pipe_.get(), true, frame.data(), frame.size(), patience, stop_.get(),
                            event_.get());
         if (outcome != Io::Done) {
             return outcome != Io::Stopped;
@@ -378,7 +391,7 @@ class PipeOwnerServer final : public OwnerServer {
         // Disconnecting throws away what the client has not read yet: wait
         // until it has closed its end.
         char spare;
-        return transfer(pipe_.get(), false, &spare, 1, deadline, stop_.get(), event_.get()) !=
+        return transfer(pipe_.get(), false, &spare, 1, patience, stop_.get(), event_.get()) !=
                Io::Stopped;
     }
 
@@ -386,14 +399,14 @@ class PipeOwnerServer final : public OwnerServer {
     UniqueHandle stop_;
     UniqueHandle event_;
     OwnerChannel::RequestHandler handler_;
-    std::chrono::milliseconds clientTimeout_;
+    std::chrono::milliseconds transferTimeout_;
     std::thread thread_;
 };
 
 class PipeOwnerChannel final : public OwnerChannel {
   public:
-    explicit PipeOwnerChannel(std::chrono::milliseconds clientTimeout)
-        : clientTimeout_(clientTimeout) {}
+    explicit PipeOwnerChannel(std::chrono::milliseconds transferTimeout)
+        : transferTimeout_(transferTimeout) {}
 
     OwnerLockResult acquire(const std::string& name) override {
         if (!isOwnerName(name)) {
@@ -443,12 +456,11 @@ class PipeOwnerChannel final : public OwnerChannel {
             return nullptr;
         }
         return std::make_unique<PipeOwnerServer>(std::move(pipe), std::move(stop), std::move(event),
-                                                 std::move(handler), clientTimeout_);
+                                                 std::move(handler), transferTimeout_);
     }
 
     OwnerCallResult call(const std::string& name, const std::string& request,
                          std::chrono::milliseconds timeout) override {
-        const auto deadline = Clock::now() + timeout;
         OwnerCallResult result;
         if (!isOwnerName(name)) {
             result.message = "\"" + name + "\" is not an owner name";
@@ -483,16 +495,9 @@ class PipeOwnerChannel final : public OwnerChannel {
                 result.message = "cannot reach the owner: " + systemMessage(error);
                 return result;
             }
-            // Another client is being answered.
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                    .count();
-            if (left <= 0) {
-                result.status = OwnerCallStatus::NoAnswer;
-                result.message = "the owner is busy";
-                return result;
-            }
-            WaitNamedPipeW(pipeName.c_str(), static_cast<DWORD>(std::min<long long>(left, 100)));
+            // Another client is being answered: the owner is alive and busy,
+            // so this one waits its turn.
+            WaitNamedPipeW(pipeName.c_str(), 100);
         }
         if (!pipeBelongsToUser(pipe.get(), currentUser())) {
             result.message = "the control pipe does not belong to this user";
@@ -503,12 +508,14 @@ class PipeOwnerChannel final : public OwnerChannel {
             result.message = "cannot wait for the owner: " + systemMessage(GetLastError());
             return result;
         }
+        // The owner may work on the request for as long as it takes; its end
+        // of the pipe breaks if it dies meanwhile.
         std::string frame = frameOwnerMessage(request);
-        Io outcome =
-            transfer(pipe.get(), true, frame.data(), frame.size(), deadline, nullptr, event.get());
+        Io outcome = transfer(pipe.get(), true, frame.data(), frame.size(), {timeout, timeout},
+                              nullptr, event.get());
         std::optional<std::string> reply;
         if (outcome == Io::Done) {
-            reply = readMessage(pipe.get(), deadline, nullptr, event.get(), outcome);
+            reply = readMessage(pipe.get(), {kNoLimit, timeout}, nullptr, event.get(), outcome);
         }
         if (reply) {
             result.status = OwnerCallStatus::Replied;
@@ -516,16 +523,17 @@ class PipeOwnerChannel final : public OwnerChannel {
             return result;
         }
         result.status = OwnerCallStatus::NoAnswer;
-        result.message =
-            outcome == Io::TimedOut
-                ? "the owner did not answer within " + std::to_string(timeout.count()) + " ms"
-            : outcome == Io::Closed ? "the owner closed the connection without a reply"
-                                    : "the owner's reply was too large or not UTF-8 text";
+        result.message = outcome == Io::TimedOut
+                             ? "the owner stopped taking the request or sending the reply for " +
+                                   std::to_string(timeout.count()) + " ms"
+                         : outcome == Io::Closed
+                             ? "the owner closed the connection without a reply"
+                             : "the owner's reply was too large or not UTF-8 text";
         return result;
     }
 
   private:
-    std::chrono::milliseconds clientTimeout_;
+    std::chrono::milliseconds transferTimeout_;
 };
 
 }  // namespace
@@ -547,8 +555,8 @@ std::wstring ownerPipeName(const std::string& name) {
            widen(name);
 }
 
-std::unique_ptr<OwnerChannel> makePipeOwnerChannel(std::chrono::milliseconds clientTimeout) {
-    return std::make_unique<PipeOwnerChannel>(clientTimeout);
+std::unique_ptr<OwnerChannel> makePipeOwnerChannel(std::chrono::milliseconds transferTimeout) {
+    return std::make_unique<PipeOwnerChannel>(transferTimeout);
 }
 
 std::unique_ptr<OwnerChannel> makeSystemOwnerChannel() {

@@ -11,10 +11,12 @@
 
 namespace tarvik {
 
-// A connected client that has not sent its whole request and taken the reply
-// within `clientTimeout` is dropped, so that the next can be served.
+// `transferTimeout` bounds each stall of a transfer on the server's side: a
+// connected client that sends nothing of its request, or takes nothing of the
+// reply, for that long is dropped, so that the next can be served. The
+// handler's own work is not bounded.
 std::unique_ptr<OwnerChannel> makePipeOwnerChannel(
-    std::chrono::milliseconds clientTimeout = std::chrono::milliseconds(2000));
+    std::chrono::milliseconds transferTimeout = kOwnerTransferTimeout);
 
 // The kernel object names used for an owner name; empty when the user's SID
 // cannot be read.

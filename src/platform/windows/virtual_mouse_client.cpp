@@ -14,13 +14,13 @@
 
 #include "core/text.h"
 #include "platform/system.h"
+#include "platform/virtual/mouse_protocol.h"
 #include "platform/virtual/stream_mouse_backend.h"
 
 namespace tarvik {
 
 namespace {
 
-constexpr std::size_t kSecretLength = 32;
 constexpr std::size_t kMaxEntranceFile = 256;
 
 bool startWinsock() {
@@ -96,7 +96,7 @@ std::optional<Entrance> parseEntrance(std::string_view text) {
         std::from_chars(port.data(), port.data() + port.size(), entrance.port);
     const std::string_view secret = text.substr(space + 1);
     if (port.empty() || error != std::errc{} || end != port.data() + port.size() ||
-        entrance.port == 0 || secret.size() != kSecretLength ||
+        entrance.port == 0 || secret.size() != kTcpSecretLength ||
         !std::all_of(secret.begin(), secret.end(), isHexDigit)) {
         return std::nullopt;
     }

@@ -7,6 +7,8 @@
 // or at once when the mouse is unplugged.
 #include "tests/app/qt/window_end_to_end.h"
 
+#include <fstream>
+
 namespace tarvik {
 namespace {
 
@@ -32,6 +34,42 @@ TEST_F(WindowEndToEndTest, ShowsTheWindowSendsTheConfigurationAndClosesOnASignal
         const auto gone = screen.waitForViewable(kTitle, false);
         EXPECT_FALSE(gone && gone->viewable);
     }
+}
+
+// A stop request while a start-up message box shows (a malformed layout
+// value) ends the program through the close sequence: the window never
+// appears and the mouse is sent nothing.
+TEST_F(WindowEndToEndTest, ASignalWhileAStartUpMessageShowsEndsTheProgram) {
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    // Entry 2 of the main layout with more fields than a value has.
+    const fs::path layout = skins() / "INI_EN" / "skin_main_en.ini";
+    std::string text = readFileBytes(layout).value_or("");
+    const std::size_t entry = text.find("\n2=");
+    ASSERT_NE(entry, std::string::npos);
+    text.insert(text.find_first_of("\r\n", entry + 1), ",,,,");
+    std::ofstream(layout, std::ios::binary) << text;
+
+    auto window = startWindow();
+    const auto box = screen.waitForViewable("tarvik-mouse");
+    ASSERT_TRUE(box && box->viewable) << "no message box for the malformed value";
+    window->signal(SIGTERM);
+    EXPECT_EQ(window->wait(10s), 0);
+    const auto shown = screen.find(kTitle);
+    EXPECT_FALSE(shown && shown->viewable) << "the window appeared after the stop";
+    EXPECT_FALSE(mouse->waitForText("feature", 1s)) << "a report reached the mouse";
+}
+
+// When the owner's lock cannot be made (its folder is taken by a file here),
+// another owner may run unseen: no start runs as one.
+TEST_F(WindowEndToEndTest, WithoutTheOwnersLockNoWindowStarts) {
+    std::ofstream(runtime() / "tarvik") << "not a folder";
+    for (int start = 0; start < 2; ++start) {
+        auto window = startWindow();
+        EXPECT_TRUE(window->waitForText("cannot tell whether a driver already runs"));
+        EXPECT_EQ(window->wait(10s), 1);
+    }
+    EXPECT_FALSE(mouse->waitForText("feature", 1s)) << "a start acted as the owner";
 }
 
 TEST_F(WindowEndToEndTest, UnpluggingTheMouseClosesTheWindowAtOnce) {

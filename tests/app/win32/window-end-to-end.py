@@ -5,7 +5,10 @@ reached over loopback TCP, on an X display of its own. Run after both builds
 
     window-end-to-end.py WINDOWS_BUILD LINUX_BUILD [SCREENSHOT.png]
 
-Checks: tarvikctl.exe sends reports the mouse prints; tarvik-mouse.exe sends
+Checks: tarvikctl.exe sends reports the mouse prints; WM_CLOSE while a
+start-up message box shows (malformed layout values) ends tarvik-mouse.exe
+without showing its window or leaving the mouse configured after the close
+sequence; tarvik-mouse.exe sends
 the configuration and shows its window; the status line turns from the
 blinking prompt to working when the mouse reports activation; a DPI value
 chosen on the main page reaches the mouse on Apply; the Advanced and Lighting
@@ -400,8 +403,14 @@ class VirtualMouse:
 
     def forget(self):
         """Drops the lines printed so far."""
+        self.take()
+
+    def take(self):
+        """The lines printed so far and not yet waited for."""
+        taken = []
         while not self.lines.empty():
-            self.lines.get_nowait()
+            taken.append(self.lines.get_nowait())
+        return taken
 
     def wait_for(self, pattern, timeout=20.0):
         """Waits for a line that the regular expression matches."""
@@ -500,6 +509,8 @@ class Run:
                              env=self.env, capture_output=True, text=True)
         check(ctl.returncode == 0, "tarvikctl.exe send failed: " + ctl.stdout + ctl.stderr)
         check(self.mouse.wait_for("^feature 07"), "tarvikctl.exe sent no feature report")
+
+        self.stop_during_startup_message(language)
 
         left, top, width, height = self.start_program()
         self.window_size = (width, height)
@@ -669,6 +680,51 @@ class Run:
         check(not os.path.exists(socket + ".tcp"), "the entrance file was left behind")
         print("PASS")
         return 0
+
+    def stop_during_startup_message(self, language):
+        """WM_CLOSE (Wine's taskkill) while a start-up message box shows
+        ends the program with status 0; the window never shows, and the
+        mouse is not left with a configuration sent after the close sequence
+        (whatever it was sent ends with the shutdown report)."""
+        broken = os.path.join(self.work, "broken")
+        shutil.copytree(self.app, broken)
+        suffix = "_en" if language == "en" else ""
+        layout = os.path.join(broken, "skins", "INI_EN" if language == "en" else "INI_CN",
+                              f"skin_main{suffix}.ini")
+        with open(layout, "rb") as file:
+            text = file.read()
+        # Entries 2 and 3 with more fields than a value has: a message box
+        # for each, so that one is open whichever window takes its WM_CLOSE
+        # first.
+        for entry in (b"\n2=", b"\n3="):
+            start = text.index(entry)
+            end = text.index(b"\r\n", start + 1)
+            text = text[:end] + b",,,," + text[end:]
+        with open(layout, "wb") as file:
+            file.write(text)
+        self.mouse.forget()
+        with open(self.program_err, "a") as err:
+            program = self.wine(os.path.join(self.windows, "bin", "tarvik-mouse.exe"),
+                                "--folder", "Z:" + broken, "--virtual-mouse", self.address,
+                                stdout=subprocess.DEVNULL, stderr=err)
+        try:
+            check(wait_until(lambda: find_window("tarvik-mouse"), timeout=30),
+                  "no message box for the malformed layout values")
+            subprocess.run(["wine", "taskkill", "/IM", "tarvik-mouse.exe"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                status = program.wait(30)
+            except subprocess.TimeoutExpired:
+                raise Failure("tarvik-mouse.exe did not end after WM_CLOSE during start-up")
+        finally:
+            if program.poll() is None:
+                program.kill()
+        check(status == 0, f"after WM_CLOSE during start-up tarvik-mouse.exe ended with {status}")
+        check(not find_window(self.title), "the window showed after WM_CLOSE during start-up")
+        time.sleep(1)
+        reports = [line for line in self.mouse.take() if line.startswith("feature")]
+        check(not reports or re.match(SHUTDOWN_REPORT, reports[-1]),
+              f"after WM_CLOSE during start-up the mouse was left with {reports[-1:]}")
 
     def popup_shot(self, name, places):
         """Saves the screen around the given places (x, y, width, height)."""

@@ -183,14 +183,89 @@ TEST(PipeOwnerChannel, MalformedRequestIsDroppedAtOnceWithoutHarm) {
     }
 }
 
-TEST(PipeOwnerChannel, SilentClientIsDroppedAfterTheClientTimeout) {
+// Writes all of `bytes` through a pipe opened for overlapped use.
+void writeRaw(HANDLE pipe, const std::string& bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD moved = 0;
+    if (!WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &overlapped)) {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    }
+    EXPECT_TRUE(GetOverlappedResult(pipe, &overlapped, &moved, TRUE));
+    CloseHandle(overlapped.hEvent);
+}
+
+// A client that stalls anywhere in its request is dropped after the
+// transfer limit: the next one is answered, and the staller gets nothing.
+TEST(PipeOwnerChannel, AClientThatStallsIsDroppedAfterTheTransferLimit) {
     auto channel = makePipeOwnerChannel(100ms);
     const std::string name = uniqueOwnerName();
     const auto served = serveEcho(*channel, name);
-    const HANDLE silent = connectRaw(name);
-    const auto reply = channel->call(name, "next", kCallTimeout);
-    EXPECT_EQ(reply.reply, "echo:next") << reply.message;
-    CloseHandle(silent);
+    for (const std::string& sent : {std::string(), std::string("\x0A\x00", 2),
+                                    std::string("\x0A\x00\x00\x00"
+                                                "abc",
+                                                7)}) {
+        SCOPED_TRACE(sent.size());
+        const HANDLE staller = connectRaw(name, FILE_FLAG_OVERLAPPED);
+        writeRaw(staller, sent);
+        expectFinishes([&] {
+            const auto reply = channel->call(name, "next", kCallTimeout);
+            EXPECT_EQ(reply.reply, "echo:next") << reply.message;
+        });
+        EXPECT_TRUE(closedWithoutReply(staller));
+        CloseHandle(staller);
+    }
+}
+
+// The client waits for the owner's work without a limit, but an owner that
+// stalls in the middle of its reply is given up after the transfer limit.
+TEST(PipeOwnerChannel, AnOwnerThatStallsInItsReplyIsGivenUp) {
+    const std::string name = uniqueOwnerName();
+    // An owner of the test's own: it reads the request, sends part of a
+    // reply, and says no more until the test is done. Its pipe is the
+    // user's, as the channel's is.
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    char user[256];
+    DWORD size = sizeof user;
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user, size, &size));
+    CloseHandle(token);
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorOwner(&descriptor,
+                                           reinterpret_cast<TOKEN_USER*>(user)->User.Sid, FALSE));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    const HANDLE pipe = CreateNamedPipeW(ownerPipeName(name).c_str(), PIPE_ACCESS_DUPLEX,
+                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096,
+                                         4096, 0, &attributes);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+    const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread owner([&] {
+        if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
+            return;
+        }
+        char request[64];
+        DWORD moved = 0;
+        ReadFile(pipe, request, sizeof request, &moved, nullptr);
+        const std::string part = std::string("\x0A\x00\x00\x00", 4) + "0\n";
+        WriteFile(pipe, part.data(), static_cast<DWORD>(part.size()), &moved, nullptr);
+        WaitForSingleObject(done, 10000);
+        DisconnectNamedPipe(pipe);
+    });
+    auto channel = makePipeOwnerChannel();
+    expectFinishes([&] {
+        const auto result = channel->call(name, "status", 100ms);
+        EXPECT_EQ(result.status, OwnerCallStatus::NoAnswer);
+        EXPECT_NE(result.message.find("stopped"), std::string::npos) << result.message;
+    });
+    SetEvent(done);
+    owner.join();
+    CloseHandle(done);
+    CloseHandle(pipe);
 }
 
 TEST(PipeOwnerChannel, StoppingWhileASilentClientIsConnectedEnds) {
