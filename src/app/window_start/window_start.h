@@ -41,7 +41,9 @@ UiLanguage languageIn(const ProgramPaths& paths);
 struct Ownership {
     std::unique_ptr<OwnerChannel> channel;
     std::unique_ptr<OwnerLock> lock;  // the owner's; none without a channel
-    std::optional<int> exitStatus;    // a second start that asked the owner to show itself
+    // A start that ends here: a second one that asked the owner to show
+    // itself, or one that cannot tell whether an owner runs.
+    std::optional<int> exitStatus;
 };
 
 // The owner's lock, or the exit status of a second start whose request to
