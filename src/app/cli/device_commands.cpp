@@ -374,8 +374,8 @@ int runCommand(const Command& command) {
         shell.stopThreads();
         throw CommandError{connected.message};
     }
-    if (const auto problem = shell.macroFileProblem()) {
-        command.err << "tarvikctl: " << *problem << std::endl;
+    if (const auto macroProblem = shell.macroFileProblem()) {
+        command.err << "tarvikctl: " << *macroProblem << std::endl;
     }
 
     const StopConnection stopConnection(command.devices.stop, monitor);

@@ -303,8 +303,8 @@ int run(int argc, char** argv) {
     const WindowShape& shape = mainWindow.shape();
     window.setShape(QSize(shape.windowImageSize.width, shape.windowImageSize.height),
                     shape.windowShape);
-    if (const auto problem = shell.macroFileProblem()) {
-        std::cerr << "tarvik-mouse: " << *problem << std::endl;
+    if (const auto macroProblem = shell.macroFileProblem()) {
+        std::cerr << "tarvik-mouse: " << *macroProblem << std::endl;
     }
     if (ShellResult connected = shell.connect(true); !connected) {
         host.showMessage(connected.message);

@@ -419,8 +419,8 @@ int run(HINSTANCE instance) {
         return window.exitStatus();
     }
     window.applyShape();
-    if (const auto problem = shell.macroFileProblem()) {
-        complain(*problem);
+    if (const auto macroProblem = shell.macroFileProblem()) {
+        complain(*macroProblem);
     }
     if (ShellResult connected = shell.connect(true); !connected) {
         window.host().showMessage(connected.message);

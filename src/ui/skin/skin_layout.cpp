@@ -21,11 +21,19 @@ std::int32_t wrappingSum(std::int32_t a, std::int32_t b) {
 // reported once and stops the load.
 std::optional<IniDocument> openLayoutFile(const std::filesystem::path& skinsFolder, LayoutFile file,
                                           UiLanguage language, SkinMessageSink& messages) {
-    auto document = loadIniFile(layoutFilePath(skinsFolder, file, language));
-    if (!document) {
-        messages.showSkinMessage(userText(UserText::ConfigFileMissing, language));
+    const std::filesystem::path path = layoutFilePath(skinsFolder, file, language);
+    IniLoadResult loaded = loadIniFileChecked(path);
+    if (loaded.state == FileState::Loaded) {
+        return std::move(loaded.document);
     }
-    return document;
+    // The program's own words first; a file that is there is named with
+    // what is wrong with it.
+    std::string message = userText(UserText::ConfigFileMissing, language);
+    if (const std::string why = unreadFileText(loaded.state, path, language); !why.empty()) {
+        message += "\n" + why;
+    }
+    messages.showSkinMessage(message);
+    return std::nullopt;
 }
 
 // One message for the file, in Chinese as the program has always shown it,

@@ -208,13 +208,26 @@ TEST_F(LayoutLoaders, AMissingFileIsReportedOnceAndStopsTheLoad) {
     EXPECT_EQ(layouts_.advancedLayout[4].text, "before");
 }
 
-TEST_F(LayoutLoaders, AFileThatCannotBeReadCountsAsMissing) {
+// Such a file stops the load as a missing one does, and the message says
+// what is wrong with it.
+TEST_F(LayoutLoaders, AFileThatCannotBeReadCountsAsMissingAndIsNamed) {
     writeAllEnglish();
-    fs::remove(skins_.path() / "INI_EN" / "LBWarning_en.ini");
-    fs::create_directory(skins_.path() / "INI_EN" / "LBWarning_en.ini");
+    const fs::path warning = skins_.path() / "INI_EN" / "LBWarning_en.ini";
+    const std::string path = pathToUtf8(warning);
+    fs::remove(warning);
+    fs::create_directory(warning);
     EXPECT_EQ(LoadWarningLayout(skins_.path(), UiLanguage::English, layouts_, messages_),
               LayoutLoad::FileMissing);
-    EXPECT_EQ(messages_.shown, std::vector<std::string>{"找不到配置文件"});
+    fs::remove(warning);
+    write("INI_EN", "LBWarning_en.ini", std::string(kMaxProfileFileBytes + 1, ';'));
+    EXPECT_EQ(LoadWarningLayout(skins_.path(), UiLanguage::English, layouts_, messages_),
+              LayoutLoad::FileMissing);
+    EXPECT_EQ(messages_.shown,
+              (std::vector<std::string>{
+                  "找不到配置文件\n" + path + " is not a file",
+                  "找不到配置文件\n" + path + " is larger than " +
+                      std::to_string(kMaxProfileFileBytes) +
+                      " bytes, too large for this file: it was not read"}));
 }
 
 TEST_F(LayoutLoaders, MalformedValuesAreReportedOnceForTheFileAndStillUsed) {
