@@ -84,6 +84,7 @@ class ChildProcess {
     }
 
     void signal(int number) { ::kill(pid_, number); }
+    pid_t pid() const { return pid_; }
 
     // The next line of standard output, or nothing at the deadline or the end.
     std::optional<std::string> nextLine(Deadline deadline) {

@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+#include "ui/skin/skin_roles.h"
+
 namespace tarvik {
 namespace {
 
@@ -58,6 +60,53 @@ TEST_F(WindowEndToEndTest, ASignalWhileAStartUpMessageShowsEndsTheProgram) {
     const auto shown = screen.find(kTitle);
     EXPECT_FALSE(shown && shown->viewable) << "the window appeared after the stop";
     EXPECT_FALSE(mouse->waitForText("feature", 1s)) << "a report reached the mouse";
+}
+
+// The most memory the process has held, in KiB, from /proc.
+long peakResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// A hostile skin: a 130-byte progressive JPEG claiming 20000 x 20000 pixels
+// as the main page's image, and DPI marks near the end of the 32-bit range.
+// The window still comes up and paints, without gigabytes of memory.
+TEST_F(WindowEndToEndTest, AHostileSkinNeitherEndsTheWindowNorBalloonsIt) {
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    std::string jpeg = readFileBytes(TARVIK_PROGRESSIVE_JPEG).value_or("");
+    const std::size_t frame = jpeg.find("\xFF\xC2");
+    ASSERT_NE(frame, std::string::npos) << "no progressive frame header";
+    for (const std::size_t at : {frame + 5, frame + 7}) {  // height, width: 20000
+        jpeg[at] = static_cast<char>(0x4E);
+        jpeg[at + 1] = static_cast<char>(0x20);
+    }
+    std::ofstream(skins() / skin_file::kMainNormal, std::ios::binary) << jpeg;
+
+    const fs::path layout = skins() / "INI_EN" / "skin_main_en.ini";
+    IniDocument main = IniDocument::parse(readFileBytes(layout).value_or(""));
+    for (int mark = main_entry::kFirstDpiMark; mark < main_entry::kFirstDpiMark + 20; ++mark) {
+        main.write("BUTTONPOS", std::to_string(mark), "dpi_mark,2147483000,2147483000,40,40,,");
+    }
+    ASSERT_TRUE(saveIniFile(layout, main));
+
+    auto window = std::make_unique<Program>(
+        std::vector<std::string>{TARVIK_MOUSE_PROGRAM, "--folder", pathToUtf8(folder.path()),
+                                 "--virtual-mouse", socket()},
+        xvfb.display(), pathToUtf8(runtime()),
+        DisplayProgram::Environment{{"TARVIK_REPORT_FIRST_PAINT", "1"}});
+    ASSERT_TRUE(mouse->waitForLine(kFireTimeReport));
+    ASSERT_TRUE(window->waitForLine("first paint", 20s)) << "the window never painted";
+    const auto shown = screen.waitForViewable(kTitle);
+    ASSERT_TRUE(shown && shown->viewable);
+    EXPECT_LT(peakResidentKiB(window->pid()), 300 * 1024);
+    window->signal(SIGTERM);
+    EXPECT_EQ(window->wait(10s), 0) << "the window ended in its close sequence";
 }
 
 // When the owner's lock cannot be made (its folder is taken by a file here),
