@@ -104,7 +104,8 @@ TEST_F(WindowEndToEndTest, AHostileSkinNeitherEndsTheWindowNorBalloonsIt) {
     ASSERT_TRUE(window->waitForLine("first paint", 20s)) << "the window never painted";
     const auto shown = screen.waitForViewable(kTitle);
     ASSERT_TRUE(shown && shown->viewable);
-    EXPECT_LT(peakResidentKiB(window->pid()), 300 * 1024);
+    // The old decoder held 2.4 GB here; a sanitizer build needs room of its own.
+    EXPECT_LT(peakResidentKiB(window->pid()), 1024 * 1024);
     window->signal(SIGTERM);
     EXPECT_EQ(window->wait(10s), 0) << "the window ended in its close sequence";
 }
