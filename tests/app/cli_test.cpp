@@ -147,14 +147,15 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithNonZeroStatus) {
 TEST_F(CliTest, ASettingsFileThatIsNoFileIsNamedForWhatItIs) {
     const fs::path settings = folder.path() / "config.ini";
     fs::remove(settings);
+#ifndef _WIN32  // Windows gives symbolic links to administrators only
     fs::create_symlink("config.ini", settings);  // a loop
     const CliResult loop = run({"show"});
     EXPECT_EQ(loop.status, 1);
     EXPECT_NE(loop.err.find("could not look at " + pathToUtf8(settings) + ": "),
               std::string::npos)
         << loop.err;
-
     fs::remove(settings);
+#endif
     fs::create_directory(settings);
     for (const auto& command : {std::vector<std::string>{"show"}, {"status"}, {"export", "x"}}) {
         const CliResult result = run(command);
