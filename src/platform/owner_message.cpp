@@ -105,4 +105,17 @@ std::string frameOwnerMessage(std::string_view text) {
     return frame;
 }
 
+std::string unansweredCallText(UnansweredCall why, std::chrono::milliseconds transferLimit) {
+    switch (why) {
+        case UnansweredCall::Stalled:
+            return "the owner stopped taking the request or sending the reply for " +
+                   std::to_string(transferLimit.count()) + " ms";
+        case UnansweredCall::Closed:
+            return "the owner closed the connection without a reply";
+        case UnansweredCall::Malformed:
+            break;
+    }
+    return "the owner's reply was too large or not UTF-8 text";
+}
+
 }  // namespace tarvik

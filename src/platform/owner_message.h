@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,5 +29,13 @@ std::uint32_t decodeOwnerMessageLength(
 
 // The header and the text, ready to be written.
 std::string frameOwnerMessage(std::string_view text);
+
+// Why a call to the owner ended without a reply, in the words both backends use.
+enum class UnansweredCall {
+    Stalled,    // no progress on the request or the reply within the transfer limit
+    Closed,     // the owner closed the connection
+    Malformed,  // the reply was too large or not UTF-8 text
+};
+std::string unansweredCallText(UnansweredCall why, std::chrono::milliseconds transferLimit);
 
 }  // namespace tarvik

@@ -411,12 +411,10 @@ class UnixOwnerChannel final : public OwnerChannel {
             return result;
         }
         result.status = OwnerCallStatus::NoAnswer;
-        result.message = outcome == Transfer::TimedOut
-                             ? "the owner stopped taking the request or sending the reply for " +
-                                   std::to_string(timeout.count()) + " ms"
-                         : outcome == Transfer::Closed
-                             ? "the owner closed the connection without a reply"
-                             : "the owner's reply was too large or not UTF-8 text";
+        result.message = unansweredCallText(outcome == Transfer::TimedOut ? UnansweredCall::Stalled
+                                            : outcome == Transfer::Closed ? UnansweredCall::Closed
+                                                                     : UnansweredCall::Malformed,
+                                            timeout);
         return result;
     }
 

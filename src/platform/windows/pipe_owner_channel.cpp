@@ -523,12 +523,10 @@ class PipeOwnerChannel final : public OwnerChannel {
             return result;
         }
         result.status = OwnerCallStatus::NoAnswer;
-        result.message = outcome == Io::TimedOut
-                             ? "the owner stopped taking the request or sending the reply for " +
-                                   std::to_string(timeout.count()) + " ms"
-                         : outcome == Io::Closed
-                             ? "the owner closed the connection without a reply"
-                             : "the owner's reply was too large or not UTF-8 text";
+        result.message = unansweredCallText(outcome == Io::TimedOut ? UnansweredCall::Stalled
+                                            : outcome == Io::Closed ? UnansweredCall::Closed
+                                                                     : UnansweredCall::Malformed,
+                                            timeout);
         return result;
     }
 
