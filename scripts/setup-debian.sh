@@ -6,8 +6,8 @@
 set -euo pipefail
 
 packages=(
-    # Build
-    cmake ninja-build g++ pkgconf
+    # Build; ccache makes rebuilds in a second checkout or build folder cheap
+    cmake ninja-build g++ pkgconf ccache
     # Tests: GoogleTest (packaged libraries, and its sources for the cross
     # build), an X server of their own, a CJK font for the Chinese texts
     libgtest-dev libgmock-dev googletest xvfb xauth fonts-wqy-zenhei
