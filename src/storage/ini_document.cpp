@@ -30,6 +30,16 @@ void appendUtf16(std::string& out, std::string_view utf8, bool littleEndian) {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// A value between a matching pair of single or double quotes is read without
+// them, as the profile functions read it; a lone or unmatched quote stays.
+std::string_view withoutQuotes(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
 }  // namespace
 
 IniDocument::Line IniDocument::classify(std::string text, std::string ending) {
@@ -224,7 +234,7 @@ std::string IniDocument::read(std::string_view section, std::string_view key,
     if (!value || bufferSize == 0) {
         return {};
     }
-    return std::string(truncateToUtf16Units(*value, bufferSize - 1));
+    return std::string(truncateToUtf16Units(withoutQuotes(*value), bufferSize - 1));
 }
 
 std::int32_t IniDocument::readInt(std::string_view section, std::string_view key,

@@ -7,7 +7,9 @@
 //  - Section and key names match without regard to case; blank space around
 //    names and values is not part of them.
 //  - The first section with a name and the first key in it win.
-//  - A read yields at most bufferSize - 1 UTF-16 units ("" when missing).
+//  - A read takes off a pair of matching quotes around the value ("41" or
+//    '41' reads 41) and yields at most bufferSize - 1 UTF-16 units of what
+//    is left ("" when missing).
 //  - A write replaces the value in the key's line, or appends the key at the
 //    end of its section, or appends the section at the end of the file.
 #pragma once
@@ -44,7 +46,7 @@ class IniDocument {
     std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
     // The value as GetPrivateProfileString with a buffer of `bufferSize`
     // characters returns it: "" when missing, else at most bufferSize - 1
-    // UTF-16 units of it.
+    // UTF-16 units of it, without the quotes around it.
     std::string read(std::string_view section, std::string_view key, std::size_t bufferSize) const;
     std::int32_t readInt(std::string_view section, std::string_view key,
                          std::size_t bufferSize) const;

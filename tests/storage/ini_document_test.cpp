@@ -40,6 +40,15 @@ TEST(IniDocumentRead, FollowsTheProfileRules) {
          "[S]\nk=1234\xED\xA0\xBD\xED\xB6\xB1\n", "S", "k", 6, "1234"},
         {"which fits whole when there is room", "[S]\nk=1\xED\xA0\xBD\xED\xB6\xB1x\n", "S", "k", 4,
          "1\xED\xA0\xBD\xED\xB6\xB1"},
+        {"double quotes around the value are taken off", "[S]\nK1=\"41\"\n", "S", "K1", 5, "41"},
+        {"and single quotes", "[S]\nk='Copy Paste'\n", "S", "k", 20, "Copy Paste"},
+        {"blanks inside the quotes stay", "[S]\nk =  \" a b \"  \n", "S", "k", 10, " a b "},
+        {"an empty pair gives nothing", "[S]\nk=\"\"\n", "S", "k", 5, ""},
+        {"a lone quote stays", "[S]\nk=\"\n", "S", "k", 5, "\""},
+        {"an opening quote without its pair stays", "[S]\nk=\"41\n", "S", "k", 5, "\"41"},
+        {"quotes that do not match stay", "[S]\nk=\"41'\n", "S", "k", 6, "\"41'"},
+        {"quotes inside the value stay", "[S]\nk=a\"b\"\n", "S", "k", 6, "a\"b\""},
+        {"the buffer cuts what is inside the quotes", "[S]\nk=\"12345\"\n", "S", "k", 4, "123"},
     };
     for (const Case& c : cases) {
         const IniDocument doc = IniDocument::parse(c.file);

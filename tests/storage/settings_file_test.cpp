@@ -42,13 +42,14 @@ TEST(InitSection, WritingCurConfigAppendsInitAtTheEnd) {
 TEST(ConfigurationSection, ReadsNumbersAsTheFileHoldsThem) {
     const IniDocument doc = IniDocument::parse(
         "[Config2]\n"
-        "K1=1\nK2=31\nK3=-7\nK8=41\n"
+        "K1=1\nK2=31\nK3=-7\nK7=\"41\"\nK8=41\n"
         "DPI_LEVEL=2\nWHEEL_STATUS=1\nMACRO_MODE2=1\n"
         "DPI_SET1=260\nDPI_SET_EN1=0\nDPI_SET2=3\nDPI_SET_EN2=7\n"
         "LED_STATUS=2\nDPI_SPEED=9\nWHEEL_SPEED=300\nFIRE_TIME=12345\n");
     const auto raw = readRawConfiguration(doc, "Config2");
     ASSERT_TRUE(raw);
-    EXPECT_EQ(raw->buttonFunction, (std::array<std::int32_t, 8>{1, 31, -7, 0, 0, 0, 0, 41}));
+    EXPECT_EQ(raw->buttonFunction, (std::array<std::int32_t, 8>{1, 31, -7, 0, 0, 0, 41, 41}))
+        << "a hand-edited value in quotes reads as the number inside";
     EXPECT_EQ(raw->dpiLevel, 2);
     EXPECT_EQ(raw->wheelStatus, 1);
     EXPECT_EQ(raw->macroMode, 1);
