@@ -27,6 +27,8 @@ constexpr auto kTexts = std::to_array<Entry>({
     {UserText::StatusDriverWorking, "OK,driver is working...", "驱动运行中..."},
     {UserText::StatusClickButtonToStart, "Configuration done,click key [%1] to start driver",
      "配置完成，请点击鼠标第[%1]键运行驱动"},
+    {UserText::NoWebAddress, "No web address is set", "未设置网址"},
+    {UserText::WebAddressNotOpened, "No program here opens %1", "本机没有可打开 %1 的程序"},
     {UserText::RecordMacro, "Record", "录制"},
     {UserText::StopRecording, "Stop", "停止"},
     {UserText::MacroOverflow, "Overflow!!!", "Overflow!!!"},

@@ -24,6 +24,8 @@ enum class UserText {
     // The main window's status line and the record button of the advanced page.
     StatusDriverWorking,
     StatusClickButtonToStart,  // %1: the button, or a space while the number blinks off
+    NoWebAddress,              // the web-site button, when the build set no address
+    WebAddressNotOpened,       // %1: the address, when no program could open it
     RecordMacro,
     StopRecording,
     // The macro editor.

@@ -193,7 +193,7 @@ int run(int argc, char** argv) {
     SkinWindow window;
     TrayIcon tray;
     QtWindowHost host(window, tray, caption);
-    MainWindow mainWindow({shell, *decoder, host, *launcher, std::string()});
+    MainWindow mainWindow({shell, *decoder, host, *launcher, std::string(webSiteAddress())});
     window.setContent(&mainWindow);
 
     // The macro editor and the recorder go before the window's widgets and

@@ -118,7 +118,8 @@ class ProgramWindow {
         addAboutItem(window_);
         host_.emplace(window_, TrayIconSettings{kTrayIconId, kTrayMessage, smallIcon_, L""},
                       fonts_);
-        mainWindow_.emplace(MainWindow::Services{shell_, decoder_, *host_, launcher_, {}});
+        mainWindow_.emplace(MainWindow::Services{shell_, decoder_, *host_, launcher_,
+                                                      std::string(webSiteAddress())});
         macroEditing_.emplace(window_, fonts_, shell_, *host_, *mainWindow_, clock_);
         events_.attach(window_);
         return true;

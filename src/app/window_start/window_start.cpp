@@ -102,6 +102,10 @@ WindowServices makeWindowServices(const std::string& virtualMouse) {
     return services;
 }
 
+std::string_view webSiteAddress() {
+    return TARVIK_WEB_ADDRESS;
+}
+
 std::string noMouseMessage(UiLanguage language, const std::string& problem) {
     std::string message = userText(UserText::NoMouse, language);
     if (!problem.empty()) {

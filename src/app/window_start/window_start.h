@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ui_language.h"
@@ -66,6 +67,10 @@ struct WindowServices {
     std::unique_ptr<ImageDecoder> decoder;
 };
 WindowServices makeWindowServices(const std::string& virtualMouse);
+
+// The address the window's web-site entry opens, as the build set it; empty
+// when it set none.
+std::string_view webSiteAddress();
 
 // What the user is told when no mouse can be reached, with the reason.
 std::string noMouseMessage(UiLanguage language, const std::string& problem);

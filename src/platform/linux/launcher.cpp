@@ -162,7 +162,10 @@ bool LinuxLauncher::start(const std::optional<std::filesystem::path>& program,
 }
 
 std::unique_ptr<Launcher> makeSystemLauncher() {
-    return std::make_unique<LinuxLauncher>("/", userHomeFolder());
+    // A folder standing in for "/", where a test puts stand-ins of the
+    // programs; the environment is the user's own, so it grants nothing.
+    const char* root = std::getenv("TARVIK_SYSTEM_ROOT");
+    return std::make_unique<LinuxLauncher>(root && *root ? root : "/", userHomeFolder());
 }
 
 }  // namespace tarvik

@@ -24,7 +24,7 @@ bool RecordingLauncher::lockScreen() {
 
 bool RecordingLauncher::openWebAddress(const std::string& address) {
     record("web " + address);
-    return true;
+    return opensWebAddresses;
 }
 
 std::vector<std::string> RecordingLauncher::requests() const {

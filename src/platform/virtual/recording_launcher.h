@@ -18,6 +18,10 @@ class RecordingLauncher : public Launcher {
     // "calculator", "terminal", "computer folder", "lock screen", "web <address>".
     std::vector<std::string> requests() const;
 
+    // False: web addresses are recorded but reported as not opened, as when
+    // no program on the system opens them.
+    bool opensWebAddresses = true;
+
   private:
     void record(std::string request);
 

@@ -373,7 +373,8 @@ void MainWindow::paintFrame(Canvas& canvas, const Looks& looks, const Shown& sho
 void MainWindow::paintTexts(Canvas& canvas, const Shown& shown) {
     const UiLanguage language = shown.language;
     const std::string status =
-        shown.recording && ownWindowRecording_
+        statusNotice_ ? userText(statusNotice_->text, language, {statusNotice_->argument})
+        : shown.recording && ownWindowRecording_
             ? userText(UserText::RecordingOwnWindowOnly, language)
         : shown.driverWorking
             ? userText(UserText::StatusDriverWorking, language)
@@ -493,6 +494,10 @@ void MainWindow::pointerMoved(std::int32_t x, std::int32_t y) {
 void MainWindow::buttonPressed(std::int32_t x, std::int32_t y) {
     if (warning()) {
         return;  // modal: the warning answers first
+    }
+    if (statusNotice_) {
+        statusNotice_.reset();
+        services_.host.repaint();
     }
     // The press acts on what lies under it, even when no movement told us.
     updateHover(x, y);
@@ -672,7 +677,7 @@ void MainWindow::buttonReleased(std::int32_t x, std::int32_t y) {
             }
             break;
         case main_entry::kWebSite:
-            services_.launcher.openWebAddress(services_.webAddress);
+            openWebSite();
             break;
         case main_entry::kChinese:
             switchLanguage(UiLanguage::Chinese);
@@ -821,6 +826,16 @@ void MainWindow::switchLanguage(UiLanguage language) {
         macroControls_->pageShown(shownControlRects_, textFont());
     }
     report(switched);
+}
+
+void MainWindow::openWebSite() {
+    const std::string& address = services_.webAddress;
+    if (address.empty()) {
+        statusNotice_ = StatusNotice{UserText::NoWebAddress, {}};
+    } else if (!services_.launcher.openWebAddress(address)) {
+        statusNotice_ = StatusNotice{UserText::WebAddressNotOpened, {address}};
+    }
+    services_.host.repaint();
 }
 
 void MainWindow::report(const OperationResult& result) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "core/user_texts.h"
 #include "platform/image_decoder.h"
 #include "platform/launcher.h"
 #include "ui/canvas.h"
@@ -116,6 +117,7 @@ class MainWindow final : public WindowContent {
     void hideToTray();
     void importConfiguration();
     void exportConfiguration();
+    void openWebSite();
     void report(const OperationResult& result);
 
     Shown readShown() const;
@@ -150,6 +152,13 @@ class MainWindow final : public WindowContent {
     std::int32_t upCount_ = 0;
     MacroControls* macroControls_ = nullptr;
     bool ownWindowRecording_ = false;
+    // Why the last action the user took did nothing, shown in the status
+    // line (in the language shown) until the next press.
+    struct StatusNotice {
+        UserText text;
+        std::string argument;  // %1, where the text has it
+    };
+    std::optional<StatusNotice> statusNotice_;
     // Where the advanced page's controls were made when it opened: they stay
     // there while it is open, whatever layout is loaded meanwhile.
     AdvancedControlRects shownControlRects_;

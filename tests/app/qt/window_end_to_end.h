@@ -350,13 +350,16 @@ class WindowEndToEndTest : public ::testing::Test {
     fs::path runtime() const { return folder.path() / "run"; }
     std::string socket() const { return pathToUtf8(folder.path() / "mouse.sock"); }
     std::unique_ptr<Program> startWindow(const std::string& sleepSignalBus = {}) {
-        return std::make_unique<Program>(
-            std::vector<std::string>{TARVIK_MOUSE_PROGRAM, "--folder", pathToUtf8(folder.path()),
-                                     "--virtual-mouse", socket()},
-            xvfb.display(), pathToUtf8(runtime()),
+        return startWindow(
             sleepSignalBus.empty()
                 ? DisplayProgram::Environment{}
                 : DisplayProgram::Environment{{"TARVIK_SLEEP_SIGNAL_BUS", sleepSignalBus}});
+    }
+    std::unique_ptr<Program> startWindow(DisplayProgram::Environment environment) {
+        return std::make_unique<Program>(
+            std::vector<std::string>{TARVIK_MOUSE_PROGRAM, "--folder", pathToUtf8(folder.path()),
+                                     "--virtual-mouse", socket()},
+            xvfb.display(), pathToUtf8(runtime()), std::move(environment));
     }
 
     // The window started, its first configuration sent, shown on the screen.

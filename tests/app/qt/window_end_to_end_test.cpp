@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "tests/support/wait_until.h"
 #include "ui/skin/skin_roles.h"
 
 namespace tarvik {
@@ -245,6 +246,35 @@ TEST_F(WindowEndToEndTest, ADpiValueChosenOnTheMainPageReachesTheMouseOnApply) {
     // Level 0, (value 4 + 8) x 16 with the LED nibble 0.
     EXPECT_TRUE(mouse->waitForLine("feature 07 09 00 C0 00 00 00 00 00"));
     EXPECT_TRUE(mouse->waitForLine(kFireTimeReport)) << "the rest of the send step";
+}
+
+// The web-site button hands the build's address to the desktop's opener, here
+// a stand-in in a system root of the test's own.
+TEST_F(WindowEndToEndTest, TheWebSiteButtonOpensTheAddressWithTheDesktopsOpener) {
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    if (!screen.hasXTest()) {
+        GTEST_SKIP() << "the X server has no XTest";
+    }
+    const fs::path root = folder.path() / "root";
+    const fs::path opened = folder.path() / "opened";
+    fs::create_directories(root / "usr" / "bin");
+    const fs::path opener = root / "usr" / "bin" / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << pathToUtf8(opened)
+                          << ".part' && mv '" << pathToUtf8(opened) << ".part' '"
+                          << pathToUtf8(opened) << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+
+    auto window = startWindow({{"TARVIK_SYSTEM_ROOT", pathToUtf8(root)}});
+    ASSERT_TRUE(mouse->waitForLine(kFireTimeReport));
+    const auto shown = screen.waitForViewable(kTitle);
+    ASSERT_TRUE(shown && shown->viewable);
+    const Point site = centreOf(layouts().mainLayout[main_entry::kWebSite]);
+    screen.click(shown->window, site.x, site.y);
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(opened); }, 10s)) << "the opener never ran";
+    EXPECT_EQ(readFileBytes(opened).value_or(""), std::string(TARVIK_WEB_ADDRESS) + "\n");
+    window->signal(SIGTERM);
+    EXPECT_EQ(window->wait(10s), 0);
 }
 
 TEST_F(WindowEndToEndTest, TheStatusLineTurnsToWorkingWhenTheMouseReportsActivation) {

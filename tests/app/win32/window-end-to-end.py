@@ -24,7 +24,9 @@ it, the pointer on its last row opens the second level beside it, and its
 first item (Copy) reaches the mouse on Apply. The warning: button 1, the only
 one with the left click, asks first; Cancel closes it, opens nothing and
 keeps the left click. The language switch to Chinese retitles the window, and
-the next start keeps the language. With SCREENSHOT.png, the open popups and
+the next start keeps the language. The web-site button hands the build's
+address to the desktop's opener (a stand-in xdg-open first on PATH, which
+Wine's browser launcher runs). With SCREENSHOT.png, the open popups and
 the warning are saved beside it, in each language, as windows-popups_LANG.png
 and windows-warning_LANG.png.
 
@@ -92,7 +94,7 @@ RECORDED_KEYS = [(65, 1), (65, 2), (66, 1), (66, 2)]
 
 # Entries of the main layout, by what the program makes of them.
 STATUS_LINE, APPLY, MAIN_TAB, ADVANCED_TAB, LIGHTING_TAB = 1, 3, 9, 10, 11
-CHINESE = 17
+CHINESE, WEB_SITE = 17, 19
 BUTTON1_LABEL, BUTTON2_LABEL = 25, 26
 # The row of the first-level popup that opens the shortcuts, and the second
 # level's first item there (Copy); the cancel button of the warning.
@@ -431,8 +433,18 @@ class Run:
     def __init__(self, windows, linux, screenshot):
         self.windows, self.linux, self.screenshot = windows, linux, screenshot
         self.work = tempfile.mkdtemp()
+        # Wine opens web addresses with the first xdg-open on PATH: a stand-in
+        # that writes down what it was given.
+        self.opened = os.path.join(self.work, "opened")
+        stand_ins = os.path.join(self.work, "bin")
+        os.mkdir(stand_ins)
+        with open(os.path.join(stand_ins, "xdg-open"), "w") as opener:
+            opener.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{self.opened}.part' && "
+                         f"mv '{self.opened}.part' '{self.opened}'\n")
+        os.chmod(os.path.join(stand_ins, "xdg-open"), 0o755)
         self.env = dict(os.environ, WINEPREFIX=os.path.join(windows, "wine-window-e2e"),
-                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                        PATH=stand_ins + os.pathsep + os.environ.get("PATH", ""))
         self.mouse_log = []
         self.program_err = os.path.join(self.work, "program.err")
         self.macro_index = {}
@@ -462,6 +474,14 @@ class Run:
                      stderr=subprocess.DEVNULL, env=self.env)
         subprocess.run(["wineserver", "-k"], **quiet)
         subprocess.run(["sh", "-c", "wineserver -p && wineboot"], **quiet)
+
+    def web_address(self):
+        """The address the build gave the web-site button."""
+        with open(os.path.join(self.windows, "CMakeCache.txt")) as cache:
+            for line in cache:
+                if line.startswith("TARVIK_WEB_ADDRESS:"):
+                    return line.split("=", 1)[1].strip()
+        raise Failure("the build names no web address")
 
     def start_program(self):
         """tarvik-mouse.exe, its first send step, its window; the window's place."""
@@ -559,6 +579,14 @@ class Run:
         click(*at(APPLY))
         check(self.mouse.wait_for(LEVEL0_VALUE4_REPORT), "Apply sent no DPI report of 2400")
         check(self.mouse.wait_for(FIRE_TIME_REPORT), "Apply did not send the rest")
+
+        # The web-site button hands the build's address to the desktop's opener.
+        click(*at(WEB_SITE))
+        check(wait_until(lambda: os.path.exists(self.opened), timeout=20),
+              "the web-site button opened nothing")
+        with open(self.opened) as opened:
+            given = opened.read().strip()
+        check(given == self.web_address(), f"the opener was given {given!r}")
 
         # The tabs: the window's plain pixels show the page's skin image.
         def window_picture():

@@ -189,6 +189,46 @@ TEST_F(WindowTest, FrameButtonsCallTheirOperations) {
     EXPECT_EQ(launcher.requests(), std::vector<std::string>{"web https://example.com/mouse"});
 }
 
+// The web-site button never does nothing in silence: the status line says why
+// no page opened, until the next press.
+TEST_F(WindowTest, TheWebSiteButtonSaysWhyNoPageOpened) {
+    struct Case {
+        const char* address;
+        bool opens;
+        UiLanguage language;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"https://example.com/mouse", true, UiLanguage::English, "OK,driver is working..."},
+        {"https://example.com/mouse", false, UiLanguage::English,
+         "No program here opens https://example.com/mouse"},
+        {"https://example.com/mouse", false, UiLanguage::Chinese,
+         "本机没有可打开 https://example.com/mouse 的程序"},
+        {"", true, UiLanguage::English, "No web address is set"},
+        {"", true, UiLanguage::Chinese, "未设置网址"},
+    };
+    program.driver.driverWorking = true;
+    const auto status = [&] {
+        const RecordingCanvas canvas = paint();
+        const TextCall* text = canvas.textIn(rectOf(mainEntry(main_entry::kStatusLine)));
+        return text ? text->text : std::string();
+    };
+    for (const Case& c : cases) {
+        window_.reset();
+        webAddress = c.address;
+        launcher.opensWebAddresses = c.opens;
+        program.languageShown = c.language;
+        click(mainEntry(main_entry::kWebSite));
+        EXPECT_EQ(status(), c.status) << c.address << " " << c.opens;
+        pressOn(mainEntry(main_entry::kFrameArea));
+        EXPECT_EQ(status(), c.language == UiLanguage::English ? "OK,driver is working..."
+                                                              : "驱动运行中...")
+            << "the next press clears it";
+    }
+    EXPECT_EQ(launcher.requests(), std::vector<std::string>(3, "web https://example.com/mouse"))
+        << "without an address nothing is started";
+}
+
 TEST_F(WindowTest, HidingWithoutATrayMinimisesInstead) {
     host.trayAvailable = false;
     click(mainEntry(main_entry::kCloseToTray));

@@ -194,7 +194,7 @@ class WindowTest : public ::testing::Test {
     MainWindow& window() {
         if (!window_) {
             window_ = std::make_unique<MainWindow>(MainWindow::Services{
-                program, decoder, host, launcher, "https://example.com/mouse"});
+                program, decoder, host, launcher, webAddress});
             EXPECT_TRUE(window_->loadSkin());
         }
         return *window_;
@@ -259,6 +259,7 @@ class WindowTest : public ::testing::Test {
     TaggingDecoder decoder;
     ManualWindowHost host;
     RecordingLauncher launcher;
+    std::string webAddress = "https://example.com/mouse";
     RecordingProgram program{folder.path()};
     std::unique_ptr<MainWindow> window_;
 };
