@@ -157,5 +157,49 @@ TEST_F(GdiCanvasTest, EachFontGetsAnInstalledFaceOfItsList) {
     }
 }
 
+TEST(ChineseFontWidth, OnlySimSunIsMadeNarrowerThanItsOwnWidth) {
+    const struct {
+        const wchar_t* face;
+        std::int32_t width;
+    } cases[] = {
+        {L"\u5B8B\u4F53", kSimSunWidth},  // SimSun by its Chinese name
+        {L"SimSun", kSimSunWidth},
+        {L"simsun", kSimSunWidth},
+        {L"NSimSun", 0},
+        {L"WenQuanYi Zen Hei", 0},
+        {L"", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chineseFontWidth(c.face), c.width) << std::wstring(c.face).size();
+    }
+}
+
+// The Chinese text in the face GDI chose is as wide as that face makes it,
+// unless the face is SimSun (for which the width was chosen).
+TEST_F(GdiCanvasTest, TheChineseFontIsNotSqueezedInAFaceOtherThanSimSun) {
+    GdiCanvas canvas(10, 10, fonts_);
+    canvas.setFont(TextFont::Chinese);
+    wchar_t face[LF_FACESIZE] = {};
+    ASSERT_GT(GetTextFaceW(canvas.dc(), LF_FACESIZE, face), 0);
+    LOGFONTW made{};
+    ASSERT_GT(GetObjectW(fonts_.font(TextFont::Chinese), sizeof made, &made), 0);
+    EXPECT_EQ(made.lfWidth, chineseFontWidth(face));
+    EXPECT_EQ(made.lfHeight, kChineseFontHeight);
+
+    // The same face at its natural width measures the text alike.
+    HFONT natural = CreateFontW(kChineseFontHeight, chineseFontWidth(face), 0, 0, FW_NORMAL, FALSE,
+                                FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
+    ASSERT_NE(natural, nullptr);
+    const TextSize shown = canvas.measureText("宏编辑 Macro");
+    const HGDIOBJ before = SelectObject(canvas.dc(), natural);
+    const std::wstring text = L"\u5B8F\u7F16\u8F91 Macro";
+    SIZE expected{};
+    GetTextExtentPoint32W(canvas.dc(), text.c_str(), static_cast<int>(text.size()), &expected);
+    SelectObject(canvas.dc(), before);
+    DeleteObject(natural);
+    EXPECT_EQ(shown.width, expected.cx);
+}
+
 }  // namespace
 }  // namespace tarvik
