@@ -64,9 +64,9 @@ std::wstring selectedFace(HFONT font) {
     return face;
 }
 
-HFONT createChineseFont(std::int32_t width, const std::wstring& face) {
-    return CreateFontW(kChineseFontHeight, width, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                       ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+HFONT createChineseFont(std::int32_t height, std::int32_t width, const std::wstring& face) {
+    return CreateFontW(height, width, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, face.c_str());
 }
 
@@ -85,11 +85,13 @@ GdiFonts::GdiFonts() {
     // SimSun by its Chinese name (Song typeface), then by its English one.
     faces_[1] = firstInstalled(
         {L"\u5B8B\u4F53", L"SimSun", L"WenQuanYi Zen Hei", L"\u6587\u6CC9\u9A7F\u6B63\u9ED1"});
-    fonts_[1] = createChineseFont(kSimSunWidth, faces_[1]);
-    // The width suits SimSun only: whatever face stands in for it (Wine, a
-    // Windows without it) keeps its own width rather than being squeezed.
+    fonts_[1] = createChineseFont(kChineseFontHeight, kSimSunWidth, faces_[1]);
+    // The size suits SimSun only, whose 12-pixel cell is all character.
+    // Whatever face stands in for it (Wine, a Windows without it) keeps its
+    // own proportions, at SimSun's character size (as the Qt program draws
+    // it): squeezed into the width or the cell, it would be unreadable.
     if (fonts_[1] != nullptr && chineseFontWidth(selectedFace(fonts_[1])) != kSimSunWidth) {
-        if (HFONT natural = createChineseFont(0, faces_[1])) {
+        if (HFONT natural = createChineseFont(-kChineseFontHeight, 0, faces_[1])) {
             DeleteObject(fonts_[1]);
             fonts_[1] = natural;
         }

@@ -14,8 +14,9 @@
 
 namespace tarvik {
 
-// The Chinese text font's cell height, and its character width when the
-// face is SimSun.
+// The Chinese text font's height, and its character width when the face is
+// SimSun. In another face, the characters are that high and as wide as the
+// face makes them.
 constexpr std::int32_t kChineseFontHeight = 12;
 constexpr std::int32_t kSimSunWidth = 6;
 

@@ -142,7 +142,8 @@ TEST_F(GdiCanvasTest, FontsHaveTheirCellHeightAndMeasureTheText) {
 
     canvas.setFont(TextFont::Chinese);
     const TextSize chinese = canvas.measureText("中文");
-    EXPECT_EQ(chinese.height, 12);
+    // 12 in SimSun; a stand-in face's cell holds 12-pixel characters.
+    EXPECT_GE(chinese.height, 12);
     EXPECT_GT(chinese.width, canvas.measureText("a").width * 2 - 1);
 }
 
@@ -157,7 +158,7 @@ TEST_F(GdiCanvasTest, EachFontGetsAnInstalledFaceOfItsList) {
     }
 }
 
-TEST(ChineseFontWidth, OnlySimSunIsMadeNarrowerThanItsOwnWidth) {
+TEST(ChineseFontWidth, OnlySimSunTakesTheFontTablesWidth) {
     const struct {
         const wchar_t* face;
         std::int32_t width;
@@ -174,31 +175,25 @@ TEST(ChineseFontWidth, OnlySimSunIsMadeNarrowerThanItsOwnWidth) {
     }
 }
 
-// The Chinese text in the face GDI chose is as wide as that face makes it,
-// unless the face is SimSun (for which the width was chosen).
-TEST_F(GdiCanvasTest, TheChineseFontIsNotSqueezedInAFaceOtherThanSimSun) {
+// In SimSun the font is made as the font table says; in any face standing in
+// for it, the characters keep that face's proportions at SimSun's character
+// size: neither stretched to SimSun's width nor shrunk into its cell.
+TEST_F(GdiCanvasTest, TheChineseFontIsNeitherSqueezedNorShrunkInAFaceOtherThanSimSun) {
     GdiCanvas canvas(10, 10, fonts_);
     canvas.setFont(TextFont::Chinese);
     wchar_t face[LF_FACESIZE] = {};
     ASSERT_GT(GetTextFaceW(canvas.dc(), LF_FACESIZE, face), 0);
+    const bool simSun = chineseFontWidth(face) == kSimSunWidth;
     LOGFONTW made{};
     ASSERT_GT(GetObjectW(fonts_.font(TextFont::Chinese), sizeof made, &made), 0);
-    EXPECT_EQ(made.lfWidth, chineseFontWidth(face));
-    EXPECT_EQ(made.lfHeight, kChineseFontHeight);
+    EXPECT_EQ(made.lfWidth, simSun ? kSimSunWidth : 0);
+    EXPECT_EQ(made.lfHeight, simSun ? kChineseFontHeight : -kChineseFontHeight);
 
-    // The same face at its natural width measures the text alike.
-    HFONT natural = CreateFontW(kChineseFontHeight, chineseFontWidth(face), 0, 0, FW_NORMAL, FALSE,
-                                FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
-    ASSERT_NE(natural, nullptr);
-    const TextSize shown = canvas.measureText("宏编辑 Macro");
-    const HGDIOBJ before = SelectObject(canvas.dc(), natural);
-    const std::wstring text = L"\u5B8F\u7F16\u8F91 Macro";
-    SIZE expected{};
-    GetTextExtentPoint32W(canvas.dc(), text.c_str(), static_cast<int>(text.size()), &expected);
-    SelectObject(canvas.dc(), before);
-    DeleteObject(natural);
-    EXPECT_EQ(shown.width, expected.cx);
+    // SimSun's characters are 12 pixels wide; a stand-in's about as much.
+    const std::int32_t oneCharacter = canvas.measureText("宏").width;
+    EXPECT_GE(oneCharacter, kChineseFontHeight - 2) << "shrunk";
+    EXPECT_LE(oneCharacter, kChineseFontHeight + 1) << "stretched";
+    EXPECT_EQ(canvas.measureText("宏编辑").width, 3 * oneCharacter);
 }
 
 }  // namespace
