@@ -23,6 +23,9 @@ class WindowContent {
     virtual void buttonReleased(std::int32_t x, std::int32_t y) = 0;
     // The release will not come (a window drag or a modal box took it).
     virtual void pointerReleaseLost() {}
+    // The right button was released over the window itself (not over one of
+    // its native controls).
+    virtual void secondaryButtonReleased(std::int32_t, std::int32_t) {}
     virtual void keyPressed(DialogKey) {}
     // The system asked the window to close (a window manager's close).
     virtual void closeRequested() {}

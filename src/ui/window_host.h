@@ -78,6 +78,9 @@ class WindowHost {
     // `content` must outlive the returned window.
     virtual std::unique_ptr<PopupWindow> openPopup(WindowContent& content,
                                                    const PopupRequest& request) = 0;
+    // The window's own menu (the About box) at the pointer. A window with a
+    // system menu has it there already: such a host adds nothing.
+    virtual void showWindowMenu() {}
     // The interface language changed: the tray's tip and menu follow it.
     virtual void languageChanged(UiLanguage language) = 0;
     // A file chosen in the platform's dialog, or nothing when cancelled.

@@ -1,4 +1,4 @@
-// The About box of the tray menu.
+// The About box of the tray menu and of the window menu.
 #pragma once
 
 #include <QWidget>

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include "app/qt/menu_style.h"
 #include "app/qt/qt_canvas.h"
 #include "ui/macro_editor/macro_editor.h"
 
@@ -41,16 +42,6 @@ QString listStyle() {
                "QScrollBar:vertical { background: black; width: 12px; }"
                "QScrollBar::handle:vertical { background: #505050; min-height: 16px; }")
         .arg(colourName(kControlSelection));
-}
-
-// The context menu in the program's own menu colours: white on a sea blue,
-// the item under the pointer on a blue-to-cyan gradient.
-QString menuStyle() {
-    return QStringLiteral(
-        "QMenu { background: rgb(0, 120, 153); color: white; border: 1px solid black; }"
-        "QMenu::item { padding: 2px 24px 2px 10px; }"
-        "QMenu::item:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 rgb(0, 0, 255), stop:1 rgb(0, 255, 255)); }");
 }
 
 // The event list: Ctrl+A asks for the delay editor; a scroll or a resize
@@ -118,7 +109,6 @@ void addItems(QMenu& menu, const std::vector<MenuItem>& items) {
     for (const MenuItem& item : items) {
         if (item.id == -1) {
             QMenu* sub = menu.addMenu(fromUtf8(item.text));
-            sub->setStyleSheet(menuStyle());
             sub->setFont(menu.font());
             addItems(*sub, item.items);
         } else {
@@ -384,9 +374,9 @@ void QtMacroEditorView::showContextMenu(const std::vector<MenuItem>& items) {
     auto* menu = new QMenu(&window_);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("eventListMenu"));
-    menu->setStyleSheet(menuStyle());
     menu->setFont(textFontOf(font_));
     addItems(*menu, items);
+    applyMenuLook(*menu);
     // A chosen item comes after the right click's handling has ended.
     QObject::connect(menu, &QMenu::triggered, menu, [this](QAction* action) {
         if (editor_ && action->data().isValid()) {

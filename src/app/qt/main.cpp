@@ -267,6 +267,7 @@ int run(int argc, char** argv) {
         .exitDriver = closeSequence,
         .about = [&] { showAboutBox(&window, shell.language()); },
     });
+    host.setAboutAction([&] { showAboutBox(&window, shell.language()); });
     window.setCloseHandler([&] {
         closeSequence();
         return true;

@@ -1,5 +1,6 @@
 #include "app/qt/qt_window_host.h"
 
+#include <QCursor>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -7,6 +8,9 @@
 #include <QWindow>
 #include <algorithm>
 #include <limits>
+
+#include "app/qt/menu_style.h"
+#include "core/user_texts.h"
 
 namespace tarvik {
 
@@ -168,6 +172,32 @@ std::unique_ptr<PopupWindow> QtWindowHost::openPopup(WindowContent& content,
         popup->setFocus(Qt::ActiveWindowFocusReason);
     }
     return std::make_unique<QtPopupWindow>(popup);
+}
+
+void QtWindowHost::showWindowMenu() {
+    if (windowMenu_) {
+        windowMenu_->close();
+    }
+    auto* menu = new QMenu(&window_);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("windowMenu"));
+    // Worded as the Windows program's system menu item, in both languages alike.
+    QAction* about =
+        menu->addAction(fromUtf8(userText(UserText::SystemMenuAbout, UiLanguage::English)));
+    // Run once the menu has gone: the About box is modal.
+    QObject::connect(about, &QAction::triggered, &window_, [this] {
+        QMetaObject::invokeMethod(
+            &window_,
+            [this] {
+                if (about_) {
+                    about_();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    applyMenuLook(*menu);
+    windowMenu_ = menu;
+    menu->popup(QCursor::pos());
 }
 
 void QtWindowHost::languageChanged(UiLanguage language) {

@@ -3,8 +3,11 @@
 // message boxes, file dialogs and single-shot timers of the window's thread.
 #pragma once
 
+#include <QMenu>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -25,6 +28,9 @@ class QtWindowHost final : public WindowHost {
     void repaint() override;
     void startDrag() override;
     void minimise() override;
+    // A small menu at the pointer with the About entry: the frameless window
+    // has no system menu to carry it.
+    void showWindowMenu() override;
     bool hideToTray() override;
     void showWindow() override;
     void showMessage(std::string_view text) override;
@@ -40,6 +46,10 @@ class QtWindowHost final : public WindowHost {
     void cancelTimer(TimerId id) override;
 
     std::size_t pendingTimers() const { return timers_.size(); }
+    // What the window menu's About entry does.
+    void setAboutAction(std::function<void()> about) { about_ = std::move(about); }
+    // The window menu while it is open (for tests), else nullptr.
+    QMenu* windowMenu() const { return windowMenu_; }
     // The program is ending: no message box opens any more (a start-up step
     // that would show one returns at once), so that nothing outlives the end.
     void endMessages() { messagesEnded_ = true; }
@@ -51,6 +61,8 @@ class QtWindowHost final : public WindowHost {
     TimerId lastTimer_ = 0;
     std::map<TimerId, std::unique_ptr<QTimer>> timers_;
     bool messagesEnded_ = false;
+    std::function<void()> about_;
+    QPointer<QMenu> windowMenu_;
 };
 
 // The file dialog's filter: the name as the program words it ("All

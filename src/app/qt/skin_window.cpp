@@ -97,6 +97,11 @@ void SkinWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void SkinWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && content_ && drag_ == Drag::None) {
+        const QPoint at = event->position().toPoint();
+        content_->secondaryButtonReleased(at.x(), at.y());
+        return;
+    }
     if (event->button() != Qt::LeftButton || !content_) {
         return;
     }

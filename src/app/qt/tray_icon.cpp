@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "app/qt/menu_style.h"
 #include "core/user_texts.h"
 
 namespace tarvik {
@@ -90,6 +91,7 @@ void TrayIcon::setLanguage(UiLanguage language) {
     showAction_->setText(textOf(UserText::TrayShowWindow, language));
     exitAction_->setText(textOf(UserText::TrayExitDriver, language));
     aboutAction_->setText(textOf(UserText::TrayAbout, language));
+    applyMenuLook(menu_);
 }
 
 }  // namespace tarvik

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <cwctype>
 #include <initializer_list>
 
 #include "core/text.h"
@@ -46,6 +47,29 @@ std::wstring firstInstalled(std::initializer_list<const wchar_t*> faces) {
     return chosen;
 }
 
+// The face GDI took for `font`: the one asked for, or its substitute.
+std::wstring selectedFace(HFONT font) {
+    std::wstring face;
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc == nullptr) {
+        return face;
+    }
+    const HGDIOBJ before = SelectObject(dc, font);
+    wchar_t name[LF_FACESIZE] = {};
+    if (GetTextFaceW(dc, LF_FACESIZE, name) > 0) {
+        face = name;
+    }
+    SelectObject(dc, before);
+    DeleteDC(dc);
+    return face;
+}
+
+HFONT createChineseFont(std::int32_t height, std::int32_t width, const std::wstring& face) {
+    return CreateFontW(height, width, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, face.c_str());
+}
+
 LONG sumWithoutWrap(std::int32_t start, std::int32_t length) {
     return static_cast<LONG>(std::min<std::int64_t>(std::int64_t{start} + length, INT32_MAX));
 }
@@ -61,9 +85,27 @@ GdiFonts::GdiFonts() {
     // SimSun by its Chinese name (Song typeface), then by its English one.
     faces_[1] = firstInstalled(
         {L"\u5B8B\u4F53", L"SimSun", L"WenQuanYi Zen Hei", L"\u6587\u6CC9\u9A7F\u6B63\u9ED1"});
-    fonts_[1] = CreateFontW(12, 6, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH | FF_SWISS, faces_[1].c_str());
+    fonts_[1] = createChineseFont(kChineseFontHeight, kSimSunWidth, faces_[1]);
+    // The size suits SimSun only, whose 12-pixel cell is all character.
+    // Whatever face stands in for it (Wine, a Windows without it) keeps its
+    // own proportions, at SimSun's character size (as the Qt program draws
+    // it): squeezed into the width or the cell, it would be unreadable.
+    if (fonts_[1] != nullptr && chineseFontWidth(selectedFace(fonts_[1])) != kSimSunWidth) {
+        if (HFONT natural = createChineseFont(-kChineseFontHeight, 0, faces_[1])) {
+            DeleteObject(fonts_[1]);
+            fonts_[1] = natural;
+        }
+    }
+}
+
+std::int32_t chineseFontWidth(std::wstring_view face) {
+    // Face names are compared without regard to case, as GDI does.
+    const auto same = [face](std::wstring_view name) {
+        return std::equal(
+            face.begin(), face.end(), name.begin(), name.end(),
+            [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); });
+    };
+    return same(L"\u5B8B\u4F53") || same(L"SimSun") ? kSimSunWidth : 0;
 }
 
 GdiFonts::~GdiFonts() {

@@ -8,10 +8,22 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ui/canvas.h"
 
 namespace tarvik {
+
+// The Chinese text font's height, and its character width when the face is
+// SimSun. In another face, the characters are that high and as wide as the
+// face makes them.
+constexpr std::int32_t kChineseFontHeight = 12;
+constexpr std::int32_t kSimSunWidth = 6;
+
+// The width the Chinese text font is made with once GDI has chosen `face`:
+// SimSun's own width for SimSun (by either of its names), else 0, the
+// face's natural width.
+std::int32_t chineseFontWidth(std::wstring_view face);
 
 // The two text fonts, created once at start-up and kept for the program's
 // life. Each takes the first of its faces that is installed: the English one

@@ -69,25 +69,6 @@ void selectRow(HWND list, int row) {
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
 }
 
-HMENU buildMenu(const std::vector<MenuItem>& items) {
-    HMENU menu = CreatePopupMenu();
-    if (menu == nullptr) {
-        return nullptr;
-    }
-    for (const MenuItem& item : items) {
-        const std::wstring text = widen(item.text);
-        if (item.id == -1) {
-            if (HMENU submenu = buildMenu(item.items)) {
-                AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(submenu),
-                            text.c_str());
-            }
-        } else {
-            AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.id), text.c_str());
-        }
-    }
-    return menu;
-}
-
 }  // namespace
 
 Win32MacroEditorView::Win32MacroEditorView(HWND window, const GdiFonts& fonts)
@@ -190,6 +171,10 @@ int Win32MacroEditorView::rowHeight() const {
 
 bool Win32MacroEditorView::handleMessage(UINT message, WPARAM wParam, LPARAM lParam,
                                          LRESULT& result) {
+    // The context menu's items, drawn in the program's menu look.
+    if (CKelMenu::handleMenuItemMessage(message, wParam, lParam, result)) {
+        return true;
+    }
     switch (message) {
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORLISTBOX:
@@ -454,15 +439,14 @@ void Win32MacroEditorView::rightClicked(bool overList) {
 }
 
 void Win32MacroEditorView::showContextMenu(const std::vector<MenuItem>& items) {
-    HMENU menu = buildMenu(items);
-    if (menu == nullptr) {
+    if (!contextMenu_.load(items)) {
         return;
     }
     POINT pointer{};
     GetCursorPos(&pointer);
-    const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
-                                       pointer.x, pointer.y, 0, window_, nullptr);
-    DestroyMenu(menu);
+    const BOOL chosen =
+        TrackPopupMenu(contextMenu_.handle(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
+                       pointer.x, pointer.y, 0, window_, nullptr);
     // The command is carried out once the menu and the click that opened it
     // are done with: the delay editor it may open keeps the keyboard then.
     if (chosen > 0) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/win32/gdi_canvas.h"
+#include "app/win32/kel_menu.h"
 #include "ui/macro_editor/macro_editor_view.h"
 
 namespace tarvik {
@@ -117,6 +118,8 @@ class Win32MacroEditorView final : public MacroEditorView {
     HWND macroList_ = nullptr;
     HWND eventList_ = nullptr;
     HWND delayEdit_ = nullptr;
+    // The context menu last shown; its items are drawn while it is tracked.
+    CKelMenu contextMenu_;
     // Each delay editor gets a number, so that a focus loss posted for an
     // editor that is gone does not end the next one.
     WPARAM delayEditNumber_ = 0;

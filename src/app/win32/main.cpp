@@ -21,6 +21,7 @@
 
 #include "app/win32/gdi_canvas.h"
 #include "app/win32/gdi_region.h"
+#include "app/win32/kel_menu.h"
 #include "app/win32/program_identity.h"
 #include "app/win32/win32_window_host.h"
 #include "app/window_start/window_start.h"
@@ -217,7 +218,9 @@ class ProgramWindow {
 
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) {
         LRESULT result = 0;
-        if (host_->handleMessage(message, wParam, lParam, result) ||
+        // The items of the program's menus (tray, event list) draw themselves.
+        if (CKelMenu::handleMenuItemMessage(message, wParam, lParam, result) ||
+            host_->handleMessage(message, wParam, lParam, result) ||
             (macroEditing_ && macroEditing_->handleMessage(message, wParam, lParam, result))) {
             return result;
         }
@@ -328,14 +331,14 @@ class ProgramWindow {
             POINT cursor{};
             GetCursorPos(&cursor);
             SetForegroundWindow(window_);
-            HMENU menu = CreatePopupMenu();
+            // The menu takes its words from the program's language each time.
             const UiLanguage language = shell_.language();
-            AppendMenuW(menu, MF_STRING, kShowCommand,
-                        widen(userText(UserText::TrayShowWindow, language)).c_str());
-            AppendMenuW(menu, MF_STRING, kExitCommand,
-                        widen(userText(UserText::TrayExitDriver, language)).c_str());
-            TrackPopupMenu(menu, TPM_LEFTBUTTON, cursor.x, cursor.y, 0, window_, nullptr);
-            DestroyMenu(menu);
+            const std::string show = userText(UserText::TrayShowWindow, language);
+            const std::string exit = userText(UserText::TrayExitDriver, language);
+            if (trayMenu_.load({{show, kShowCommand, {}}, {exit, kExitCommand, {}}})) {
+                TrackPopupMenu(trayMenu_.handle(), TPM_LEFTBUTTON, cursor.x, cursor.y, 0, window_,
+                               nullptr);
+            }
         }
         return 0;
     }
@@ -354,6 +357,7 @@ class ProgramWindow {
     // The macro editor and the recorder go before the window's behaviour.
     std::optional<MacroEditing> macroEditing_;
     std::optional<GdiCanvas> canvas_;
+    CKelMenu trayMenu_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     bool pressed_ = false;

@@ -519,6 +519,28 @@ void MainWindow::buttonPressed(std::int32_t x, std::int32_t y) {
     }
 }
 
+bool MainWindow::onBackground() const {
+    switch (state_.currentPage) {
+        case Page::Main:
+            return state_.mainHover == NoEntry;
+        case Page::Advanced:
+            return state_.mainHover == NoEntry && state_.advancedHover == NoEntry;
+        case Page::Colour:
+            return state_.mainHover == NoEntry && state_.colourHover == NoEntry;
+    }
+    return false;
+}
+
+void MainWindow::secondaryButtonReleased(std::int32_t x, std::int32_t y) {
+    if (warning()) {
+        return;  // modal: the warning answers first
+    }
+    updateHover(x, y);
+    if (onBackground()) {
+        services_.host.showWindowMenu();
+    }
+}
+
 void MainWindow::startDrag() {
     // The system takes the release: the pressed look must not wait for it.
     state_.buttonHeld = false;

@@ -63,6 +63,9 @@ class MainWindow final : public WindowContent {
     // The release will not come (a window drag or a modal box took it): the
     // pressed look is cleared.
     void pointerReleaseLost() override;
+    // On the window's background, where a press moves the window (its title
+    // area), the right button opens the window's menu.
+    void secondaryButtonReleased(std::int32_t x, std::int32_t y) override;
 
     // The interface language: the layouts of the new language are read
     // first, and the switch happens only when all of them could be; else the
@@ -103,6 +106,8 @@ class MainWindow final : public WindowContent {
     void pressOnAdvancedPage(std::int32_t x, std::int32_t y);
     void pressOnColourPage();
     void startDrag();
+    // No entry of the page shown lies under the pointer.
+    bool onBackground() const;
     void openPage(Page page);
     template <typename Change>
     void changeSettings(Change change);

@@ -30,6 +30,7 @@ class ManualWindowHost : public WindowHost {
     void repaint() override { ++repaints; }
     void startDrag() override { calls.push_back("drag"); }
     void minimise() override { calls.push_back("minimise"); }
+    void showWindowMenu() override { calls.push_back("window menu"); }
     bool hideToTray() override;
     void showWindow() override { calls.push_back("show"); }
     void showMessage(std::string_view text) override { messages.emplace_back(text); }

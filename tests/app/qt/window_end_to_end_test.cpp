@@ -227,6 +227,45 @@ TEST_F(WindowEndToEndTest, ClickingTheTabsShowsTheAdvancedAndTheLightingPage) {
     EXPECT_GT(waitForPage(lightingPage, advancedPage), 0.98) << "the lighting page";
 }
 
+// The frameless window has no system menu: a right click on its title area
+// opens the window's own menu, whose About entry opens the About box.
+TEST_F(WindowEndToEndTest, ARightClickOnTheTitleAreaOffersTheAboutBox) {
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    if (!screen.hasXTest()) {
+        GTEST_SKIP() << "the X server has no XTest";
+    }
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const Window window = shown->window.window;
+    const DecodedImage mask = skinImage(skin_file::kMainMask);
+    const std::vector<Point> plain =
+        plainPixels(layouts(), maskRegion(mask), shown->window.width, shown->window.height);
+    // The strip along the top, beside the logo and the tabs.
+    const auto title = std::find_if(plain.begin(), plain.end(), [](const Point& p) {
+        return p.y >= 10 && p.y < 50 && p.x > 200;
+    });
+    ASSERT_NE(title, plain.end()) << "no free spot in the title area";
+    EXPECT_FALSE(screen.findPopup("tarvik-mouse")) << "a menu before the click";
+
+    screen.click(window, title->x, title->y, 3);
+    std::optional<Screen::Found> menu;
+    for (int i = 0; i < 100 && !(menu = screen.findPopup("tarvik-mouse")); ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(menu) << "no menu on a right click on the title area";
+    EXPECT_GE(menu->height, 20) << "one item of the menu look";
+    EXPECT_LT(menu->height, 2 * 20);
+    screen.click(menu->window, menu->width / 2, menu->height / 2);
+
+    const auto about = screen.waitForViewable("About KEL_GMouse");
+    EXPECT_TRUE(about && about->viewable) << "no About box";
+
+    // The box goes with the program.
+    shown->program->signal(SIGTERM);
+    EXPECT_EQ(shown->program->wait(10s), 0);
+}
+
 TEST_F(WindowEndToEndTest, ADpiValueChosenOnTheMainPageReachesTheMouseOnApply) {
     Screen screen(xvfb.display());
     ASSERT_TRUE(screen.open());

@@ -142,7 +142,8 @@ TEST_F(GdiCanvasTest, FontsHaveTheirCellHeightAndMeasureTheText) {
 
     canvas.setFont(TextFont::Chinese);
     const TextSize chinese = canvas.measureText("中文");
-    EXPECT_EQ(chinese.height, 12);
+    // 12 in SimSun; a stand-in face's cell holds 12-pixel characters.
+    EXPECT_GE(chinese.height, 12);
     EXPECT_GT(chinese.width, canvas.measureText("a").width * 2 - 1);
 }
 
@@ -155,6 +156,44 @@ TEST_F(GdiCanvasTest, EachFontGetsAnInstalledFaceOfItsList) {
         EXPECT_EQ(std::wstring(face), fonts_.faceName(font))
             << "GDI substituted another face for the one asked for";
     }
+}
+
+TEST(ChineseFontWidth, OnlySimSunTakesTheFontTablesWidth) {
+    const struct {
+        const wchar_t* face;
+        std::int32_t width;
+    } cases[] = {
+        {L"\u5B8B\u4F53", kSimSunWidth},  // SimSun by its Chinese name
+        {L"SimSun", kSimSunWidth},
+        {L"simsun", kSimSunWidth},
+        {L"NSimSun", 0},
+        {L"WenQuanYi Zen Hei", 0},
+        {L"", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chineseFontWidth(c.face), c.width) << std::wstring(c.face).size();
+    }
+}
+
+// In SimSun the font is made as the font table says; in any face standing in
+// for it, the characters keep that face's proportions at SimSun's character
+// size: neither stretched to SimSun's width nor shrunk into its cell.
+TEST_F(GdiCanvasTest, TheChineseFontIsNeitherSqueezedNorShrunkInAFaceOtherThanSimSun) {
+    GdiCanvas canvas(10, 10, fonts_);
+    canvas.setFont(TextFont::Chinese);
+    wchar_t face[LF_FACESIZE] = {};
+    ASSERT_GT(GetTextFaceW(canvas.dc(), LF_FACESIZE, face), 0);
+    const bool simSun = chineseFontWidth(face) == kSimSunWidth;
+    LOGFONTW made{};
+    ASSERT_GT(GetObjectW(fonts_.font(TextFont::Chinese), sizeof made, &made), 0);
+    EXPECT_EQ(made.lfWidth, simSun ? kSimSunWidth : 0);
+    EXPECT_EQ(made.lfHeight, simSun ? kChineseFontHeight : -kChineseFontHeight);
+
+    // SimSun's characters are 12 pixels wide; a stand-in's about as much.
+    const std::int32_t oneCharacter = canvas.measureText("宏").width;
+    EXPECT_GE(oneCharacter, kChineseFontHeight - 2) << "shrunk";
+    EXPECT_LE(oneCharacter, kChineseFontHeight + 1) << "stretched";
+    EXPECT_EQ(canvas.measureText("宏编辑").width, 3 * oneCharacter);
 }
 
 }  // namespace

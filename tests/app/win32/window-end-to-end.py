@@ -35,13 +35,15 @@ the X server (Wine hands X input to the low-level keyboard hook), Stop and
 Set save a macro of A down, A up, B down, B up into the language's macro
 file (read back by the Linux build's macro-events); after Stop, typing reaches
 the name box again, the macro list selects with the arrow keys, and the event
-list's context menu deletes an event and opens the delay editor on a delay
-row, whose typed value Enter keeps. The macro chosen for button 2 through the popups reaches
-the mouse on Apply (as a host function) and the settings file (tarvikctl
+list's context menu, drawn in the program's menu look, deletes an event and
+opens the delay editor on a delay row, whose typed value Enter keeps. The
+macro chosen for button 2 through the popups reaches the mouse on Apply (as a host function) and the settings file (tarvikctl
 show). A WM_CLOSE in the middle of a recording still ends with the close
 sequence, and keys typed afterwards reach an X window of the test's own. With
 SCREENSHOT.png, the advanced page with a macro's events is saved beside it as
-windows-macros_LANG.png. Button 2 pressed on the mouse plays the macro: under
+windows-macros_LANG.png, with the context menu open as windows-menu_LANG.png,
+and each page as windows-main_LANG.png, windows-advanced_LANG.png and
+windows-colour_LANG.png. Button 2 pressed on the mouse plays the macro: under
 Wine its keys go into Wine's own input queue, not the X server, so they are
 typed into the window's own name box and read back as a macro's name.
 
@@ -87,6 +89,8 @@ ADD_MACRO, RECORD, SAVE_MACROS = 2, 4, 5
 NAME_BOX, MACRO_LIST, EVENT_LIST = 4, 1, 2
 # The highlight of the lists' selected row: the skin's dark red.
 SELECTION_COLOUR = (110, 22, 34)
+# The program's menus: white text on this blue (ui/macro_editor/menu_look.h).
+MENU_COLOUR = (0, 120, 153)
 # The first-level popup's row of the macros.
 MACRO_ROW = 9
 # A recording of "ab" typed: A down, A up, B down, B up (virtual keys 65, 66).
@@ -534,6 +538,7 @@ class Run:
 
         left, top, width, height = self.start_program()
         self.window_size = (width, height)
+        self.window_place = (left, top)
         check((width, height) == (skin.width, skin.height),
               f"the window is {width} x {height}, its skin {skin.width} x {skin.height}")
         if self.screenshot:
@@ -599,15 +604,18 @@ class Run:
 
         main_shown = shows("main_normal", "advanced_normal")
         check(wait_until(lambda: main_shown() > 0.98, timeout=5), "the main page at start")
+        self.page_shot("main", language)
         advanced_shown = shows("advanced_normal", "main_normal")
         check(advanced_shown() < 0.1, "the advanced page before its tab is clicked")
         click(*at(ADVANCED_TAB))
         check(wait_until(lambda: advanced_shown() > 0.98, timeout=10),
               f"the advanced page ({advanced_shown():.2f} of its pixels)")
+        self.page_shot("advanced", language)
         lighting_shown = shows("color_normal_pink", "advanced_normal")
         click(*at(LIGHTING_TAB))
         check(wait_until(lambda: lighting_shown() > 0.98, timeout=10),
               f"the lighting page ({lighting_shown():.2f} of its pixels)")
+        self.page_shot("colour", language)
 
         # The function popups, the warning and the language switch.
         click(*at(MAIN_TAB))
@@ -654,6 +662,7 @@ class Run:
             check(wait_until(lambda: find_window(self.title), timeout=10),
                   f"no window titled {self.title} after the switch")
             check(not find_window(TITLES[language]), "the old title stayed")
+            self.page_shot("main", "cn")
             chinese = Layouts(skins, "cn")
             self.choose_copy_for_button2(left, top, chinese, "cn")
             self.cancel_warning(left, top, chinese, "cn")
@@ -664,6 +673,11 @@ class Run:
                   "the Chinese macros' first macro shows no events")
             self.popup_shot("windows-macros_cn.png",
                             [(left, top, self.window_size[0], self.window_size[1])])
+            self.page_shot("advanced", "cn")
+            click(*at(LIGHTING_TAB))
+            check(wait_until(lambda: lighting_shown() > 0.98, timeout=10),
+                  "the lighting page in Chinese")
+            self.page_shot("colour", "cn")
             click(*at(MAIN_TAB))
 
         # A second start shows the first one's window and ends with 0.
@@ -767,6 +781,12 @@ class Run:
         write_png(os.path.join(os.path.dirname(os.path.abspath(self.screenshot)), name),
                   right - left, bottom - top, pixels)
 
+    def page_shot(self, page, language):
+        """Saves the whole window as windows-PAGE_LANG.png."""
+        left, top = self.window_place
+        self.popup_shot(f"windows-{page}_{language}.png",
+                        [(left, top, self.window_size[0], self.window_size[1])])
+
     def advanced_at(self, left, top, layouts, entry):
         x, y = centre(layouts.advanced[entry])
         return left + x, top + y
@@ -865,6 +885,14 @@ class Run:
         move(left + ex + 10, top + ey + 3)
         subprocess.run(["xdotool", "click", "3"], check=True)
         time.sleep(0.5)
+        # The menu opens at the pointer, its items drawn in the program's
+        # menu look, not the system's.
+        menu = self.screen.grab(left + ex + 14, top + ey + 7, 80, 60)
+        blue = sum(1 for pixel in menu if close(pixel, MENU_COLOUR, 6))
+        check(blue > len(menu) // 2,
+              f"the context menu is not in the menu look ({blue} of {len(menu)} pixels)")
+        self.popup_shot(f"windows-menu_{language}.png",
+                        [(left, top, self.window_size[0], self.window_size[1])])
         subprocess.run(["xdotool", "key", "Escape"], check=True)
         time.sleep(0.3)
         # A column right of the row's short text.

@@ -311,6 +311,32 @@ TEST_F(WindowTest, AHotAreaWithoutActionNeitherActsNorDrags) {
     EXPECT_EQ(settings(), settingsBefore);
 }
 
+// The window has no system menu on every desktop: a right click on its
+// background (where a press moves it) opens its own menu, on every page; on
+// an entry, the entry's page behaviour is left alone and no menu opens.
+TEST_F(WindowTest, ARightClickOnTheBackgroundOpensTheWindowMenuAndOnAnEntryNot) {
+    window();
+    const auto [x, y] = emptySpot();
+    for (const SkinEntry* tab :
+         {&mainEntry(main_entry::kMainTab), &mainEntry(main_entry::kAdvancedTab),
+          &mainEntry(main_entry::kColourTab)}) {
+        click(*tab);
+        host.calls.clear();
+        window().secondaryButtonReleased(x, y);
+        EXPECT_EQ(host.calls, std::vector<std::string>{"window menu"});
+        host.calls.clear();
+        const auto [tabX, tabY] = centreOf(*tab);
+        window().secondaryButtonReleased(tabX, tabY);
+        EXPECT_TRUE(host.calls.empty());
+    }
+    click(mainEntry(main_entry::kMainTab));
+    host.calls.clear();
+    const auto [labelX, labelY] = centreOf(mainEntry(main_entry::kFirstFunctionLabel));
+    window().secondaryButtonReleased(labelX, labelY);
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(program.operations.empty());
+}
+
 TEST_F(WindowTest, ALostReleaseClearsThePressedLook) {
     pressOn(mainEntry(main_entry::kWrite));
     ASSERT_TRUE(window().state().buttonHeld);
