@@ -18,6 +18,9 @@ packages=(
     # The Linux window's end-to-end tests under a real window manager and a
     # real tray host (hide to tray, the tray menu, iconify)
     openbox trayer
+    # The Linux window's end-to-end tests on Wayland: weston runs as a client
+    # of the test's X server, the window runs on Qt's Wayland platform
+    weston qt6-wayland
     # The window's English text font where Consolas is missing
     fonts-dejavu-core
     # Linux backends and front end: evdev and uinput, X11 with XTest and

@@ -29,11 +29,18 @@ struct FileDialogRequest {
     bool confirmOverwrite = false;  // save: ask before an existing file is replaced
 };
 
+class PopupWindow;
+
 // A window shown beside the main window: a function popup or the warning.
 struct PopupRequest {
     CanvasRect place;   // on the screen; the behaviour has fitted it to screenArea()
     SpanRegion shape;   // the outline within `place`; empty for the whole rectangle
     std::string title;  // not shown (the window has no frame); names it for tools
+    // The popup this one opens from (a second level from the first), or null
+    // for one that opens from the main window. Where the system places a
+    // popup relative to the window it opens from (Wayland), this is that
+    // window; the owner outlives the popup.
+    const PopupWindow* openedFrom = nullptr;
     // While a modal popup is shown the main window takes no input and the
     // popup has the keyboard (Enter, Escape). A popup that is not modal never
     // takes the keyboard focus from the main window.
@@ -72,7 +79,9 @@ class WindowHost {
     // The window's top-left corner on the screen.
     virtual std::pair<std::int32_t, std::int32_t> windowOrigin() const = 0;
     // The part of the screen the window is on that windows may cover (without
-    // panels and task bars), in screen coordinates.
+    // panels and task bars), in screen coordinates; empty where the front end
+    // cannot tell where its windows are (the system then keeps popups on the
+    // screen itself).
     virtual CanvasRect screenArea() const = 0;
     // Shows `content` in a window of its own; nothing when none can be made.
     // `content` must outlive the returned window.

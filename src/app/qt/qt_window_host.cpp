@@ -37,6 +37,7 @@ QString qPathOf(const std::filesystem::path& path) {
 class QtPopupWindow final : public PopupWindow {
   public:
     explicit QtPopupWindow(SkinWindow* window) : window_(window) {}
+    SkinWindow* window() const { return window_; }
     ~QtPopupWindow() override {
         if (window_) {
             window_->setContent(nullptr);
@@ -140,8 +141,10 @@ std::pair<std::int32_t, std::int32_t> QtWindowHost::windowOrigin() const {
 }
 
 CanvasRect QtWindowHost::screenArea() const {
+    // A Wayland client does not know where its windows are on the screen;
+    // the compositor keeps its popups there.
     const QScreen* screen = window_.screen();
-    if (!screen) {
+    if (!screen || SkinWindow::isWaylandSession()) {
         return {};
     }
     const QRect area = screen->availableGeometry();
@@ -150,21 +153,37 @@ CanvasRect QtWindowHost::screenArea() const {
 
 std::unique_ptr<PopupWindow> QtWindowHost::openPopup(WindowContent& content,
                                                      const PopupRequest& request) {
-    // A child top-level of the main window: it stays above it and goes
-    // with it. A function popup never takes the keyboard from the main
-    // window; the modal warning does, for Enter and Escape.
     auto* popup = new SkinWindow(window_.maskAsAlpha());
-    popup->setParent(&window_, request.modal ? Qt::Dialog | Qt::FramelessWindowHint
-                                             : Qt::Tool | Qt::FramelessWindowHint |
-                                                   Qt::WindowDoesNotAcceptFocus);
+    if (SkinWindow::isWaylandSession()) {
+        // A Wayland client cannot place a top-level window of its own, but it
+        // places a popup (xdg_popup) relative to the window it opens from:
+        // the first level from the main window, the second from the first.
+        // Qt makes a tooltip-type window with a parent such a popup, without
+        // a grab: the function popups never take the keyboard and leave the
+        // pointer free to move between them and the main window. The warning
+        // is a grabbing popup, which has the keyboard (Enter, Escape) and,
+        // like a modal dialog, keeps input from the main window; dismissed
+        // (a click elsewhere), it is cancelled.
+        const auto* from = dynamic_cast<const QtPopupWindow*>(request.openedFrom);
+        QWidget* parent = from && from->window() ? from->window() : &window_;
+        popup->setParent(parent,
+                         (request.modal ? Qt::Popup : Qt::ToolTip) | Qt::FramelessWindowHint);
+    } else {
+        // A child top-level of the main window: it stays above it and goes
+        // with it. A function popup never takes the keyboard from the main
+        // window; the modal warning does, for Enter and Escape.
+        popup->setParent(&window_, request.modal ? Qt::Dialog | Qt::FramelessWindowHint
+                                                 : Qt::Tool | Qt::FramelessWindowHint |
+                                                       Qt::WindowDoesNotAcceptFocus);
+        if (request.modal) {
+            popup->setWindowModality(Qt::ApplicationModal);
+        }
+    }
     popup->setAttribute(Qt::WA_ShowWithoutActivating, !request.modal);
     popup->setWindowTitle(fromUtf8(request.title));
     popup->setContent(&content);
     popup->setShape(QSize(request.place.width, request.place.height), request.shape);
     popup->move(request.place.x, request.place.y);
-    if (request.modal) {
-        popup->setWindowModality(Qt::ApplicationModal);
-    }
     popup->show();
     if (request.modal) {
         popup->raise();

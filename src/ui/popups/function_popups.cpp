@@ -88,12 +88,14 @@ class RowPopup : public WindowContent {
     std::int32_t hover() const { return hover_; }
     const std::optional<CanvasRect>& place() const { return place_; }
     bool shown() const { return window_ != nullptr; }
+    const PopupWindow* window() const { return window_.get(); }
 
-    void show(const CanvasRect& place, std::string title) {
+    void show(const CanvasRect& place, std::string title, const PopupWindow* openedFrom) {
         place_ = place;
         PopupRequest request;
         request.place = place;
         request.title = std::move(title);
+        request.openedFrom = openedFrom;
         window_ = services_.host.openPopup(*this, request);
     }
     void hide() {
@@ -250,7 +252,7 @@ FunctionPopups::FunctionPopups(Services services, std::int32_t x, std::int32_t y
     first_ = std::make_unique<FirstLevel>(*this, size);
     const CanvasRect place =
         fitOnScreen({x, y, first_->width(), first_->height()}, services_.host.screenArea());
-    first_->show(place, "MainMenuDlg");
+    first_->show(place, "MainMenuDlg", nullptr);
 }
 
 FunctionPopups::~FunctionPopups() {
@@ -329,7 +331,7 @@ void FunctionPopups::openGroup(std::int32_t row) {
     if (area.width > 0 && place.x + place.width > area.x + area.width) {
         place.x = at.x - place.width;
     }
-    second_->show(fitOnScreen(place, area), "SubMenuDlg");
+    second_->show(fitOnScreen(place, area), "SubMenuDlg", first_->window());
 }
 
 void FunctionPopups::closeGroup() {

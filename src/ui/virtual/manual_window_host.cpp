@@ -21,7 +21,9 @@ class ManualPopupWindow final : public PopupWindow {
 std::unique_ptr<PopupWindow> ManualWindowHost::openPopup(WindowContent& content,
                                                          const PopupRequest& request) {
     popups.push_back(std::make_shared<ManualPopup>(ManualPopup{&content, request}));
-    return std::make_unique<ManualPopupWindow>(popups.back());
+    auto window = std::make_unique<ManualPopupWindow>(popups.back());
+    popups.back()->window = window.get();
+    return window;
 }
 
 std::vector<ManualPopup*> ManualWindowHost::openPopups() const {

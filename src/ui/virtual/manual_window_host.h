@@ -23,6 +23,7 @@ struct ManualPopup {
     PopupRequest request;
     bool open = true;
     int repaints = 0;
+    const PopupWindow* window = nullptr;  // what openPopup returned
 };
 
 class ManualWindowHost : public WindowHost {

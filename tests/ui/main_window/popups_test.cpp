@@ -130,6 +130,9 @@ TEST_P(Groups, OpenBesideTheirRowAndSetTheItemsCode) {
     ASSERT_NE(second(), nullptr);
     EXPECT_EQ(second()->request.place, (CanvasRect{menu.x + kMenuWidth, menu.y + c.topInRows * kRow,
                                                    kMenuWidth, c.items * kRow + 1}));
+    // It opens from the first level (which opens from the main window).
+    EXPECT_EQ(second()->request.openedFrom, first()->window);
+    EXPECT_EQ(first()->request.openedFrom, nullptr);
     const RecordingCanvas canvas = paintOf(second(), decoder);
     ASSERT_EQ(canvas.texts.size(), static_cast<std::size_t>(c.items));
     for (std::int32_t i = 1; i <= c.items; ++i) {
