@@ -105,6 +105,7 @@ void MacroStore::loadFrom(std::span<const MacroRecord> records) {
     }
     count_ = static_cast<std::int16_t>(n);
     currentMacro_ = n > 0 ? static_cast<std::int32_t>(n) - 1 : 0;
+    ++generation_;
 }
 
 void MacroStore::setRecording(bool recording) {

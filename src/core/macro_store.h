@@ -98,6 +98,9 @@ class MacroStore {
     // the most the editor and playback expect. currentMacro becomes the last
     // macro, or 0 when there is none.
     void loadFrom(std::span<const MacroRecord> records);
+    // Grows with every loadFrom: whoever shows the macros can tell that they
+    // were replaced since, also from another thread (the owner channel).
+    std::uint64_t generation() const { return generation_.load(); }
 
     // Set by the recorder while it records; deleteMacro, insertEvent and
     // deleteEvent are refused meanwhile.
@@ -155,6 +158,7 @@ class MacroStore {
 
     mutable std::mutex mutex_;
     std::atomic<MacroStoreObserver*> observer_{nullptr};
+    std::atomic<std::uint64_t> generation_{0};
     std::int16_t count_ = 0;
     std::int32_t currentMacro_ = 0;
     bool recording_ = false;

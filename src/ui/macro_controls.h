@@ -20,11 +20,13 @@ class MacroControls {
     virtual void pageShown(const AdvancedControlRects& rects, TextFont font) = 0;
     // The advanced page closed: its controls go.
     virtual void pageHidden() = 0;
-    // Something is about to replace the macros (a language switch, a factory
-    // reset, a configuration import or change): a recording ends first.
+    // A recording ends: something is about to replace the macros (a
+    // language switch, a factory reset), or a dialog is about to take the
+    // keyboard (a file dialog, the warning).
     virtual void endRecording() = 0;
-    // The macros changed behind the editor's back (the program's owner
-    // imported some): the controls show them afresh.
+    // The macros may have been replaced behind the editor's back (the
+    // program's owner carried out a tarvikctl request): if so, the controls
+    // show them afresh. Cheap when nothing changed.
     virtual void macrosReplaced() = 0;
 };
 

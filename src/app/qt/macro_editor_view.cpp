@@ -79,15 +79,22 @@ class EventListWidget final : public QListWidget {
 };
 
 // The in-place editor: Enter released keeps the text, Escape released
-// discards it, and losing the focus keeps it.
+// discards it, and losing the focus keeps it. The release of a key that was
+// down as it opened (the Enter that chose Modify Delay in the menu) is not
+// one that ends it.
 class DelayEditor final : public QLineEdit {
   public:
-    DelayEditor(QWidget* parent, QtMacroEditorView& view) : QLineEdit(parent), view_(view) {}
+    DelayEditor(QWidget* parent, QtMacroEditorView& view, int keyDownAtOpen)
+        : QLineEdit(parent), view_(view), keyDownAtOpen_(keyDownAtOpen) {}
 
   protected:
     void keyReleaseEvent(QKeyEvent* event) override {
         QLineEdit::keyReleaseEvent(event);
         if (event->isAutoRepeat()) {
+            return;
+        }
+        if (keyDownAtOpen_ != 0 && event->key() == keyDownAtOpen_) {
+            keyDownAtOpen_ = 0;
             return;
         }
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -103,6 +110,24 @@ class DelayEditor final : public QLineEdit {
 
   private:
     QtMacroEditorView& view_;
+    int keyDownAtOpen_;
+};
+
+// The context menu chooses an item on the press of Enter: the command it
+// carries out learns which key is still down.
+class ContextMenu final : public QMenu {
+  public:
+    ContextMenu(QWidget* parent, int& keyDown) : QMenu(parent), keyDown_(keyDown) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        keyDown_ = event->key();
+        QMenu::keyPressEvent(event);
+        keyDown_ = 0;
+    }
+
+  private:
+    int& keyDown_;
 };
 
 void addItems(QMenu& menu, const std::vector<MenuItem>& items) {
@@ -320,7 +345,7 @@ void QtMacroEditorView::beginDelayEdit(int row, std::string_view text) {
     closeDelayEdit();
     QListWidgetItem* item = eventList_->item(row);
     eventList_->scrollToItem(item);
-    auto* editor = new DelayEditor(eventList_->viewport(), *this);
+    auto* editor = new DelayEditor(eventList_->viewport(), *this, menuKeyDown_);
     editor->setObjectName(QStringLiteral("delayEditor"));
     editor->setStyleSheet(
         QStringLiteral("QLineEdit { background: black; color: white; border: 1px solid white;"
@@ -371,7 +396,7 @@ void QtMacroEditorView::showContextMenu(const std::vector<MenuItem>& items) {
     if (menu_) {
         menu_->close();
     }
-    auto* menu = new QMenu(&window_);
+    auto* menu = new ContextMenu(&window_, menuKeyDown_);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("eventListMenu"));
     menu->setFont(textFontOf(font_));

@@ -86,6 +86,8 @@ class QtMacroEditorView final : public MacroEditorView {
     QPointer<QLineEdit> delayEditor_;
     QPointer<QMenu> menu_;
     bool filling_ = false;  // rows or selection changed by the program, not the user
+    // The key the context menu is handling the press of, while it chooses.
+    int menuKeyDown_ = 0;
 };
 
 }  // namespace tarvik

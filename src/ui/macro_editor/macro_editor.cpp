@@ -75,6 +75,13 @@ MacroEditor::~MacroEditor() {
 // ---------------------------------------------------------------- entries
 
 void MacroEditor::advancedEntryPressed(std::int32_t entry) {
+    // The other buttons act on the macro and the boxes shown: when those
+    // were stale, the press only brings them up to date.
+    const bool wasStale = catchUpWithStore();
+    if (wasStale && entry != advanced_entry::kImportMacros &&
+        entry != advanced_entry::kExportMacros) {
+        return;
+    }
     switch (entry) {
         case advanced_entry::kImportMacros:
             importMacros();
@@ -183,7 +190,12 @@ void MacroEditor::toggleRecording() {
         refreshEventList(shownMacro_);
     } else {
         finishDelayEdit();
-        const int macro = std::clamp(store_.currentMacro(), 0, store_.count() - 1);
+        // The store may have emptied since the list was filled.
+        const int count = store_.count();
+        if (count < 1) {
+            return;
+        }
+        const int macro = std::clamp(store_.currentMacro(), 0, count - 1);
         const auto record = store_.record(macro);
         const std::string name = record ? record->nameUtf8() : std::string();
         if (!recorder.start(macro, name)) {
@@ -214,7 +226,6 @@ void MacroEditor::save() {
 void MacroEditor::pageShown(const AdvancedControlRects& rects, TextFont font) {
     finishDelayEdit();
     services_.view.showControls(rects, font);
-    controls_ = true;
     controlsShown();
 }
 
@@ -224,7 +235,6 @@ void MacroEditor::pageHidden() {
     }
     controlsHidden();
     services_.view.hideControls();
-    controls_ = false;
 }
 
 void MacroEditor::endRecording() {
@@ -232,21 +242,38 @@ void MacroEditor::endRecording() {
 }
 
 void MacroEditor::macrosReplaced() {
-    if (controls_) {
-        finishDelayEdit();
-        refillMacroList();
+    catchUpWithStore();
+}
+
+// The macros were replaced since the lists were filled (by the window, or by
+// the program's owner for tarvikctl): the lists show them afresh. A delay
+// edit open over a row of the old macros goes without storing anything.
+bool MacroEditor::catchUpWithStore() {
+    if (!controls_ || store_.generation() == shownGeneration_) {
+        return false;
     }
+    if (edit_) {
+        edit_.reset();
+        services_.view.closeDelayEdit();
+    }
+    refillMacroList();
+    services_.host.repaint();
+    return true;
 }
 
 void MacroEditor::controlsShown() {
+    controls_ = true;
     refillMacroList();
 }
 
 void MacroEditor::controlsHidden() {
     finishDelayEdit();
+    controls_ = false;
 }
 
 void MacroEditor::refillMacroList() {
+    // Taken first: a replacement while the rows are read shows up as stale.
+    shownGeneration_ = store_.generation();
     macroRows_.clear();
     for (const MacroRecord& record : store_.macros()) {
         macroRows_.push_back(record.nameUtf8());
@@ -266,6 +293,9 @@ void MacroEditor::refillMacroList() {
 }
 
 void MacroEditor::macroSelected(int row) {
+    if (catchUpWithStore()) {
+        return;  // the row was one of the old macros
+    }
     if (store_.setCurrentMacro(row)) {
         showMacro(row);
     }
@@ -405,7 +435,7 @@ void MacroEditor::eventRecorded(int macro, int event) {
 // ---------------------------------------------------------------- context menu
 
 void MacroEditor::eventListRightClicked(int row, bool inside) {
-    if (services_.recorder.recording()) {
+    if (services_.recorder.recording() || catchUpWithStore()) {
         return;
     }
     finishDelayEdit();
@@ -424,7 +454,8 @@ void MacroEditor::eventListRightClicked(int row, bool inside) {
 
 void MacroEditor::commandChosen(std::int32_t id) {
     const auto command = eventListCommand(id);
-    if (!command || services_.recorder.recording()) {
+    // A command chosen on a row of macros since replaced acts on nothing.
+    if (!command || services_.recorder.recording() || catchUpWithStore()) {
         return;
     }
     switch (command->command) {
@@ -459,7 +490,7 @@ void MacroEditor::insertEvent(const EventListCommandEntry& command) {
 // ---------------------------------------------------------------- delay editor
 
 void MacroEditor::delayEditRequested(int row) {
-    if (!services_.recorder.recording()) {
+    if (!services_.recorder.recording() && !catchUpWithStore()) {
         openDelayEdit(row, shownMacro_, row / 2);
     }
 }
@@ -475,8 +506,8 @@ void MacroEditor::openDelayEdit(int row, int macro, int event) {
 }
 
 void MacroEditor::delayEditEnded(bool keep, std::string_view text) {
-    if (!edit_) {
-        return;  // already ended (the editor's focus loss as it closes)
+    if (!edit_ || catchUpWithStore()) {
+        return;  // already ended (the editor's focus loss as it closes), or stale
     }
     const DelayEdit edit = *std::exchange(edit_, std::nullopt);
     if (keep && storeDelay(edit, text)) {

@@ -112,6 +112,7 @@ class MacroEditor : public MacroControls, private MacroStoreObserver, private Re
     void finishDelayEdit();
     bool storeDelay(const DelayEdit& edit, std::string_view text);
     void endRecordingAndShow();
+    bool catchUpWithStore();
     void message(std::string_view text);
 
     Services services_;
@@ -127,6 +128,8 @@ class MacroEditor : public MacroControls, private MacroStoreObserver, private Re
     std::int32_t upCount_ = 0;
     std::optional<DelayEdit> edit_;
     bool controls_ = false;  // the page's controls exist
+    // The store's generation the lists were filled from.
+    std::uint64_t shownGeneration_ = 0;
 };
 
 }  // namespace tarvik

@@ -708,9 +708,9 @@ void MainWindow::buttonReleased(std::int32_t x, std::int32_t y) {
             switchLanguage(UiLanguage::English);
             break;
         default:
+            // A configuration holds no macros: a recording goes on.
             if (inRange(e, main_entry::kFirstConfiguration,
                         main_entry::kFirstConfiguration + kConfigurationCount - 1)) {
-                endRecording();
                 report(program.selectConfiguration(e - main_entry::kFirstConfiguration + 1, false));
             }
             break;
@@ -749,7 +749,9 @@ void MainWindow::askForFunction(std::int32_t labelEntry) {
         openFunctionPopups(x, y);
         return;
     }
-    // The modal warning takes the pointer: the release will not come here.
+    // The modal warning takes the pointer, and the keyboard from a recording:
+    // the release will not come here.
+    endRecording();
     state_.buttonHeld = false;
     services_.host.repaint();
     warning_ = std::make_unique<WarningDialog>(
@@ -899,6 +901,8 @@ void MainWindow::exportConfiguration() {
     request.defaultExtension = "ini";
     request.folder = services_.program.paths().programFolder;
     request.confirmOverwrite = true;
+    // The name typed into the dialog is not a key of the macro.
+    endRecording();
     if (const auto file = services_.host.chooseFile(request)) {
         report(services_.program.exportConfiguration(*file));
     }
@@ -914,6 +918,10 @@ void MainWindow::driverStateChanged() {
 }
 
 void MainWindow::redraw() {
+    // The owner may have replaced the macros for tarvikctl.
+    if (macroControls_) {
+        macroControls_->macrosReplaced();
+    }
     services_.host.repaint();
 }
 

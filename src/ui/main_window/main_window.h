@@ -72,7 +72,8 @@ class MainWindow final : public WindowContent {
     // user is told which file is missing and nothing changes.
     void switchLanguage(UiLanguage language);
 
-    // From the program's owner, on the window thread.
+    // From the program's owner, on the window thread. A redraw also brings
+    // the advanced page's lists up to date with macros the owner replaced.
     void driverStateChanged();
     void redraw();
 

@@ -4,9 +4,11 @@
 // the keyboard is given back at Stop and at a signal in mid-recording.
 #include <QImage>
 #include <cstdlib>
+#include <fstream>
 
 #include "core/macro_store.h"
 #include "storage/macro_file.h"
+#include "storage/profile_file.h"
 #include "tests/app/qt/window_end_to_end.h"
 #include "ui/skin/skin_roles.h"
 
@@ -80,6 +82,34 @@ class MacroEndToEndTest : public WindowEndToEndTest {
         MacroStore store;
         loadMacroFile(store, folder.path() / "Macro_EN.dat");
         return store.macros();
+    }
+    void writeMacros(const fs::path& file, const std::vector<MacroRecord>& macros) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << newMacroFileBytes(macros);
+    }
+    // tarvikctl's command, carried out by the running window.
+    int tarvikctl(const std::vector<std::string>& words) {
+        std::vector<std::string> args{TARVIK_CTL_PROGRAM, "--folder", pathToUtf8(folder.path()),
+                                      "--virtual-mouse", socket()};
+        args.insert(args.end(), words.begin(), words.end());
+        Program ctl(args, xvfb.display(), pathToUtf8(runtime()));
+        return ctl.wait(20s).value_or(-1);
+    }
+    // Whether any text shows in a control's rectangle (white on black).
+    bool showsText(Window window, const ControlRect& rect) {
+        const Screen::Picture picture =
+            screen.capture(window, rect.x, rect.y, rect.width, rect.height);
+        return std::any_of(picture.pixels.begin(), picture.pixels.end(),
+                           [](std::uint32_t pixel) { return closeColours(pixel, 0xFFFFFF, 60); });
+    }
+    // The height of the event list's highlighted row, from the highlight's
+    // colour in a column right of the rows' short texts.
+    int highlightHeight(Window window) {
+        const ControlRect& list = layouts().advancedControlRects.eventListRect;
+        const Screen::Picture column =
+            screen.capture(window, list.x + list.width * 3 / 4, list.y, 1, list.height);
+        return static_cast<int>(
+            std::count_if(column.pixels.begin(), column.pixels.end(),
+                          [](std::uint32_t pixel) { return closeColours(pixel, 0x8C1414, 12); }));
     }
 
     // Opens the advanced page and starts recording the current macro: the
@@ -216,6 +246,130 @@ TEST_F(MacroEndToEndTest, ASignalInMidRecordingGivesTheKeyboardBack) {
     EXPECT_EQ(shown->program->wait(10s), 0);
     EXPECT_TRUE(keyboardFree()) << "the keyboard stays grabbed after the program ended";
     EXPECT_FALSE(anyKeyDown());
+}
+
+// Modify Delay chosen with Enter in the context menu: the release of that
+// Enter comes to the delay editor the command opened and must not end it.
+TEST_F(MacroEndToEndTest, ModifyDelayChosenWithEnterKeepsTheEditorForTheTypedDelay) {
+    MacroRecord record;
+    record.setName("m");
+    record.repeatCount = 1;
+    record.setEvent(0, {'A', kActionDown, 10});
+    record.setEvent(1, {'A', kActionUp, 30});
+    record.eventCount = 2;
+    writeMacros(folder.path() / "Macro_EN.dat", {record});
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const Window window = shown->window.window;
+    clickMain(window, main_entry::kAdvancedTab);
+    const ControlRect& list = layouts().advancedControlRects.eventListRect;
+    ASSERT_TRUE(eventually([&] { return showsText(window, list); })) << "no event rows";
+
+    // A right click on the first row highlights it, which gives the rows' height.
+    clickAt(window, {list.x + 10, list.y + 3}, 3);
+    ASSERT_TRUE(eventually([&] { return screen.findPopup("tarvik-mouse").has_value(); }))
+        << "no context menu";
+    tap(XK_Escape);
+    ASSERT_TRUE(eventually([&] { return !screen.findPopup("tarvik-mouse"); }));
+    int height = 0;
+    ASSERT_TRUE(eventually([&] { return (height = highlightHeight(window)) >= 8; }))
+        << "the clicked row's highlight is " << height << " pixels high";
+
+    // The delay row: Modify Delay is the third item.
+    clickAt(window, {list.x + 10, list.y + height + height / 2}, 3);
+    ASSERT_TRUE(eventually([&] { return screen.findPopup("tarvik-mouse").has_value(); }))
+        << "no context menu";
+    for (const KeySym sym : {XK_Down, XK_Down, XK_Down}) {
+        tap(sym);
+        std::this_thread::sleep_for(100ms);
+    }
+    key(XK_Return, true);
+    std::this_thread::sleep_for(300ms);  // the editor opens while Enter is down
+    key(XK_Return, false);
+    std::this_thread::sleep_for(300ms);
+    type("120");
+    tap(XK_Return);
+    std::this_thread::sleep_for(300ms);
+    clickAdvanced(window, advanced_entry::kApplyRepeatCount);
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto saved = savedMacros();
+            return saved.size() == 1 && saved[0].event(0).delay != 10;
+        },
+        5s))
+        << "the typed delay was not kept";
+    EXPECT_EQ(savedMacros()[0].event(0).delay, 120);
+    EXPECT_EQ(savedMacros()[0].event(1).delay, 30);
+}
+
+// tarvikctl's macros import and reset, carried out by the window while its
+// advanced page is open: the lists show the new macros at once, and a file of
+// no macros leaves nothing to record into.
+TEST_F(MacroEndToEndTest, MacrosReplacedForTarvikctlShowOnTheOpenAdvancedPage) {
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const Window window = shown->window.window;
+    const AdvancedControlRects rects = layouts().advancedControlRects;
+    clickMain(window, main_entry::kAdvancedTab);
+    ASSERT_TRUE(eventually([&] { return showsText(window, rects.macroListRect); }))
+        << "the shipped macros do not show";
+
+    const fs::path none = folder.path() / "none.dat";
+    std::ofstream(none, std::ios::binary) << "[Macros]\r\nmacroNum=0\r\n";
+    ASSERT_EQ(tarvikctl({"macros", "import", pathToUtf8(none)}), 0);
+    EXPECT_TRUE(eventually([&] {
+        return !showsText(window, rects.macroListRect) && !showsText(window, rects.eventListRect) &&
+               !showsText(window, rects.nameBoxRect);
+    })) << "the lists still show the macros that were replaced";
+    clickAdvanced(window, advanced_entry::kRecord);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(keyboardFree()) << "a recording started without a macro";
+    EXPECT_FALSE(shown->program->wait(0ms).has_value()) << "the window ended";
+
+    ASSERT_EQ(tarvikctl({"reset"}), 0);
+    EXPECT_TRUE(eventually([&] {
+        return showsText(window, rects.macroListRect) && showsText(window, rects.eventListRect);
+    })) << "the factory macros do not show after the reset";
+}
+
+// A file dialog takes the keyboard: Export of a configuration while
+// recording ends the recording first, so the name typed into the dialog names
+// the file and is not recorded. Choosing a configuration leaves it running.
+TEST_F(MacroEndToEndTest, ExportWhileRecordingEndsTheRecordingChoosingAConfigurationDoesNot) {
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const Window window = shown->window.window;
+    startRecording(window);
+    clickMain(window, main_entry::kFirstConfiguration + 1);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(keyboardFree()) << "choosing a configuration ended the recording";
+    tap(XK_q);
+    std::this_thread::sleep_for(300ms);
+
+    clickMain(window, main_entry::kExportConfiguration);
+    ASSERT_TRUE(eventually([&] { return keyboardFree(); }, 10s))
+        << "the recording goes on under the file dialog";
+    const auto dialog = screen.waitForViewable("Save As");
+    ASSERT_TRUE(dialog && dialog->viewable) << "no file dialog";
+    std::this_thread::sleep_for(500ms);  // the dialog takes the focus
+    type("exported");
+    tap(XK_Return);
+    const fs::path exported = folder.path() / "exported.ini";
+    EXPECT_TRUE(eventually([&] { return fs::exists(exported); }, 10s))
+        << "the name typed into the dialog did not reach it";
+
+    // Set saves the macros, the recorded one last.
+    const fs::path macroFile = folder.path() / "Macro_EN.dat";
+    const auto before = fs::last_write_time(macroFile);
+    clickAdvanced(window, advanced_entry::kApplyRepeatCount);
+    ASSERT_TRUE(eventually([&] { return fs::last_write_time(macroFile) != before; }, 10s))
+        << "Set saved nothing";
+    const std::vector<MacroRecord> saved = savedMacros();
+    ASSERT_FALSE(saved.empty());
+    const MacroRecord& recorded = saved.back();
+    ASSERT_EQ(recorded.eventCount, 2);
+    EXPECT_EQ(recorded.event(0).code, 'Q');
+    EXPECT_EQ(recorded.event(1).code, 'Q');
 }
 
 // Pictures of the advanced page with a macro's events and the event list's

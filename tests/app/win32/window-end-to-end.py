@@ -30,6 +30,12 @@ Wine's browser launcher runs). With SCREENSHOT.png, the open popups and
 the warning are saved beside it, in each language, as windows-popups_LANG.png
 and windows-warning_LANG.png.
 
+A recording goes on across a choice of configuration and ends when Export
+opens its file dialog, whose typed name names the exported file and is not
+recorded. tarvikctl.exe's macros import, carried out by the window, shows on
+its open advanced page at once: a file of no macros empties the lists (and
+Record then takes no keyboard), the macros imported back fill them again.
+
 The macro editor: a name typed into the name box, Add, Record, "ab" typed on
 the X server (Wine hands X input to the low-level keyboard hook), Stop and
 Set save a macro of A down, A up, B down, B up into the language's macro
@@ -95,9 +101,12 @@ MENU_COLOUR = (0, 120, 153)
 MACRO_ROW = 9
 # A recording of "ab" typed: A down, A up, B down, B up (virtual keys 65, 66).
 RECORDED_KEYS = [(65, 1), (65, 2), (66, 1), (66, 2)]
+# The macro recorded across a choice of configuration and an export: Q typed.
+DIALOG_MACRO, DIALOG_KEYS = "Before export", [(81, 1), (81, 2)]
 
 # Entries of the main layout, by what the program makes of them.
 STATUS_LINE, APPLY, MAIN_TAB, ADVANCED_TAB, LIGHTING_TAB = 1, 3, 9, 10, 11
+PROFILE2, EXPORT_CONFIGURATION = 5, 15
 CHINESE, WEB_SITE = 17, 19
 BUTTON1_LABEL, BUTTON2_LABEL = 25, 26
 # The row of the first-level popup that opens the shortcuts, and the second
@@ -651,6 +660,9 @@ class Run:
               "button 2 does not play the recorded macro:\n" + shown.stdout)
         self.play_macro_into_name_box(left, top, Layouts(skins, language), language,
                                       advanced_shown)
+        self.record_across_dialogs(left, top, Layouts(skins, language), language, advanced_shown)
+        self.macros_replaced_by_tarvikctl(left, top, Layouts(skins, language), language,
+                                          advanced_shown)
         click(*at(MAIN_TAB))
         check(wait_until(lambda: main_shown() > 0.98, timeout=10), "the main page again")
 
@@ -936,6 +948,78 @@ class Run:
         time.sleep(0.5)
         macros = self.saved_macros(language)
         check("b" in macros, f"button 2 did not type the macro's b: {sorted(macros)}")
+
+    def record_across_dialogs(self, left, top, layouts, language, advanced_shown):
+        """A recording goes on when a configuration is chosen, and ends
+        when Export opens its file dialog: the name typed there names the
+        file and is not recorded."""
+        click(*self.at_tab(left, top, layouts, ADVANCED_TAB))
+        check(wait_until(lambda: advanced_shown() > 0.98, timeout=10), "the advanced page")
+        self.type_name(left, top, layouts, DIALOG_MACRO)
+        click(*self.advanced_at(left, top, layouts, ADD_MACRO))
+        click(*self.advanced_at(left, top, layouts, RECORD))
+        time.sleep(0.5)
+        click(*self.at_tab(left, top, layouts, PROFILE2))
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "type", "--delay", "150", "q"], check=True)
+        check(wait_until(lambda: self.event_rows_shown(left, top, layouts), timeout=5),
+              "choosing a configuration ended the recording")
+        time.sleep(0.3)
+        click(*self.at_tab(left, top, layouts, EXPORT_CONFIGURATION))
+        check(wait_until(lambda: find_window("Save As"), timeout=10), "no file dialog")
+        time.sleep(1)
+        subprocess.run(["xdotool", "type", "--delay", "50", "exported"], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        exported = os.path.join(self.app, "exported.ini")
+        check(wait_until(lambda: os.path.exists(exported), timeout=10),
+              "the name typed into the export dialog did not reach it")
+        check(wait_until(lambda: not find_window("Save As"), timeout=10), "the dialog stayed")
+        click(*self.advanced_at(left, top, layouts, SAVE_MACROS))
+        time.sleep(0.5)
+        macros = self.saved_macros(language)
+        check(DIALOG_MACRO in macros, f"no macro named {DIALOG_MACRO} saved: {sorted(macros)}")
+        keys = [(code, action) for code, action, delay in macros[DIALOG_MACRO]]
+        check(keys == DIALOG_KEYS, f"the recording across the export dialog saved {keys}")
+
+    def shows_text(self, left, top, rect):
+        """Whether a control shows white text (rows, a name) on black."""
+        x, y, width, height = rect
+        pixels = self.screen.grab(left + x, top + y, width, height)
+        return sum(1 for pixel in pixels if min(pixel) > 200) > 20
+
+    def tarvikctl(self, *words):
+        ctl = subprocess.run(["wine", os.path.join(self.windows, "bin", "tarvikctl.exe"),
+                              "--folder", "Z:" + self.app, "--virtual-mouse", self.address]
+                             + list(words), env=self.env, capture_output=True, text=True)
+        check(ctl.returncode == 0, f"tarvikctl.exe {' '.join(words)} failed: "
+              + ctl.stdout + ctl.stderr)
+
+    def macros_replaced_by_tarvikctl(self, left, top, layouts, language, advanced_shown):
+        """tarvikctl's macros import, carried out by the running window
+        while its advanced page is open, shows there at once; after a file of
+        no macros, Record has nothing to record into."""
+        click(*self.at_tab(left, top, layouts, ADVANCED_TAB))
+        check(wait_until(lambda: advanced_shown() > 0.98, timeout=10), "the advanced page")
+        shown = [layouts.lists[MACRO_LIST], layouts.lists[EVENT_LIST], layouts.boxes[NAME_BOX]]
+        check(self.shows_text(left, top, shown[0]), "the macros do not show before the import")
+        kept = os.path.join(self.work, "kept.dat")
+        shutil.copy(os.path.join(self.app, "Macro_EN.dat" if language == "en" else "Macro_CN.dat"),
+                    kept)
+        none = os.path.join(self.work, "none.dat")
+        with open(none, "w") as file:
+            file.write("[Macros]\r\nmacroNum=0\r\n")
+        self.tarvikctl("macros", "import", "Z:" + none)
+        check(wait_until(lambda: not any(self.shows_text(left, top, rect) for rect in shown),
+                         timeout=10),
+              "the lists still show the macros tarvikctl replaced")
+        click(*self.advanced_at(left, top, layouts, RECORD))
+        time.sleep(0.5)
+        check(self.program.poll() is None, "tarvik-mouse.exe ended at Record without macros")
+        check(self.screen.typing_reaches_own_window("z"),
+              "Record without macros took the keyboard")
+        self.tarvikctl("macros", "import", "Z:" + kept)
+        check(wait_until(lambda: self.shows_text(left, top, shown[0]), timeout=10),
+              "the macros imported again do not show")
 
     def at_tab(self, left, top, layouts, entry):
         x, y = centre(layouts.main[entry])

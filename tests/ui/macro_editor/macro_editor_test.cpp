@@ -503,6 +503,69 @@ TEST_F(EditorTest, RecordWithoutMacrosDoesNothing) {
     EXPECT_FALSE(recorder.recording());
 }
 
+// The program's owner replaces the macros for tarvikctl (macros import,
+// reset) while the page shows the old ones: whatever the user does next with
+// the old rows acts on none of the new macros, and the page shows the new.
+TEST_F(EditorTest, MacrosReplacedBehindThePageAreShownBeforeAnyCommandActsOnThem) {
+    const std::vector<MacroRecord> replacement = {macroWithEvents("new", 6)};
+    const Rows newRows = {"new"};
+    const auto replaceBehindThePage = [&] { macros().loadFrom(replacement); };
+    struct Step {
+        const char* what;
+        std::function<void(MacroEditor&)> act;
+    };
+    const std::vector<Step> steps = {
+        {"delete", [](MacroEditor& e) { e.commandChosen(32781); }},
+        {"insert", [](MacroEditor& e) { e.commandChosen(32809); }},
+        {"kept delay edit", [](MacroEditor& e) { e.delayEditEnded(true, "99"); }},
+        {"macro row selected", [](MacroEditor& e) { e.macroSelected(1); }},
+        {"record", [](MacroEditor& e) { e.advancedEntryPressed(advanced_entry::kRecord); }},
+        {"delete macro",
+         [](MacroEditor& e) { e.advancedEntryPressed(advanced_entry::kDeleteMacro); }},
+        {"repeat", [](MacroEditor& e) { e.advancedEntryPressed(advanced_entry::kRepeatMode); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        editor_.reset();
+        view = FakeEditorView{};
+        editor({macroWithEvents("old", 4), macroWithEvents("older", 2)});
+        editor().macroSelected(0);
+        rightClick(1);
+        command(32780);  // Modify Delay on event 0's delay row
+        ASSERT_TRUE(view.editOpen);
+        replaceBehindThePage();
+        step.act(editor());
+        EXPECT_FALSE(recorder.recording());
+        EXPECT_EQ(macros().count(), 1);
+        const MacroRecord shown = *macros().record(0);
+        EXPECT_EQ(shown.eventCount, 6);
+        EXPECT_EQ(shown.event(0).delay, 10);
+        EXPECT_EQ(shown.repeatEnabled, 0);
+        EXPECT_FALSE(view.editOpen);
+        EXPECT_EQ(view.macroRows, newRows);
+        EXPECT_EQ(view.selectedMacro, 0);
+        EXPECT_EQ(view.name, "new");
+        EXPECT_EQ(view.eventRows.size(), 11u);
+    }
+}
+
+// A file of no macros (macroNum=0) taken in by the owner: Record finds no
+// macro to record into, rather than a list that still shows some.
+TEST_F(EditorTest, RecordAfterTheOwnerEmptiedTheMacrosDoesNothing) {
+    editor({macroWithEvents("a", 2), macroWithEvents("b", 2)});
+    const fs::path file = folder.path() / "none.dat";
+    std::ofstream(file, std::ios::binary) << "[Macros]\r\nmacroNum=0\r\n";
+    ASSERT_EQ(loadMacroFile(macros(), file), MacroFileStatus::Loaded);
+    ASSERT_EQ(macros().count(), 0);
+    press(advanced_entry::kRecord);
+    EXPECT_FALSE(recorder.recording());
+    EXPECT_FALSE(capture.running);
+    EXPECT_TRUE(view.macroRows.empty());
+    EXPECT_TRUE(view.eventRows.empty());
+    press(advanced_entry::kRecord);
+    EXPECT_FALSE(recorder.recording());
+}
+
 // ---------------------------------------------------------------- main window
 
 TEST_F(EditorTest, TheWindowHandsTheMacroButtonsToTheEditor) {
@@ -519,6 +582,68 @@ TEST_F(EditorTest, TheWindowHandsTheMacroButtonsToTheEditor) {
     EXPECT_FALSE(recorder.recording());
     pressOn(advancedEntry(advanced_entry::kRepeatMode));
     EXPECT_EQ(macros().record(0)->repeatEnabled, 1);
+}
+
+// tarvikctl's macros import, carried out by the owner on another thread,
+// reaches the window as a redraw: the open page shows the new macros then.
+TEST_F(EditorTest, TheOwnersRedrawShowsMacrosReplacedForTarvikctl) {
+    editor({macroWithEvents("old", 2)});
+    window().setMacroControls(&editor());
+    click(mainEntry(main_entry::kAdvancedTab));
+    ASSERT_EQ(view.macroRows, Rows{"old"});
+    macros().loadFrom(std::vector<MacroRecord>{macroWithEvents("x", 1), macroWithEvents("y", 3)});
+    window().redraw();
+    EXPECT_EQ(view.macroRows, (Rows{"x", "y"}));
+    EXPECT_EQ(view.selectedMacro, 1);
+    EXPECT_EQ(view.eventRows.size(), 5u);
+    const auto rowsBefore = view.eventRows;
+    window().redraw();  // nothing replaced since: the rows stay as they are
+    EXPECT_EQ(view.eventRows, rowsBefore);
+}
+
+// A dialog that takes the keyboard ends a recording before it shows, so what
+// is typed into it is not recorded; choosing a configuration, which holds no
+// macros, leaves the recording running.
+TEST_F(EditorTest, DialogsThatTakeTheKeyboardEndARecordingChoosingAConfigurationDoesNot) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool ends;
+    };
+    const std::vector<Case> cases = {
+        {"configuration 2", [this] { click(mainEntry(main_entry::kFirstConfiguration + 1)); },
+         false},
+        {"configuration export", [this] { click(mainEntry(main_entry::kExportConfiguration)); },
+         true},
+        {"configuration import", [this] { click(mainEntry(main_entry::kImportConfiguration)); },
+         true},
+        {"macro export", [this] { pressOn(advancedEntry(advanced_entry::kExportMacros)); }, true},
+        {"the left-click warning",
+         [this] {
+             click(mainEntry(main_entry::kMainTab));
+             pressOn(mainEntry(main_entry::kFirstFunctionLabel));
+         },
+         true},
+    };
+    editor({macroWithEvents("m", 2)});
+    window().setMacroControls(&editor());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.chosenFile.reset();  // every dialog is cancelled
+        click(mainEntry(main_entry::kAdvancedTab));
+        pressOn(advancedEntry(advanced_entry::kRecord));
+        ASSERT_TRUE(recorder.recording());
+        c.act();
+        EXPECT_EQ(recorder.recording(), !c.ends);
+        EXPECT_EQ(capture.running, !c.ends);
+        if (recorder.recording()) {
+            click(mainEntry(main_entry::kAdvancedTab));
+            pressOn(advancedEntry(advanced_entry::kRecord));
+        }
+        for (ManualPopup* popup : host.openPopups()) {
+            popup->content->keyPressed(DialogKey::Escape);
+        }
+    }
 }
 
 }  // namespace
