@@ -58,6 +58,23 @@ constexpr auto kTexts = std::to_array<Entry>({
      "%1 中没有宏（没有含 macroNum 的 [Macros] 节）"},
     {UserText::NoFactoryMacros, "no factory macro file %1", "找不到出厂宏文件 %1"},
     {UserText::MacroButtonsIdle, "%1; macro buttons do nothing", "%1；宏按键不起作用"},
+    {UserText::SettingsNotSaved,
+     "The mouse has the settings, but changes cannot be saved: %1. Make the file writable to "
+     "keep them for the next start.",
+     "鼠标已使用这些设置，但更改无法保存：%1。请将该文件设为可写，以便下次启动时保留更改。"},
+    {UserText::FileReadOnly, "%1 is read-only", "%1 是只读文件"},
+    {UserText::StatusNotSaved, "Changes cannot be saved to %1", "更改无法保存到 %1"},
+    {UserText::StatusMacrosNotLoaded, "Macros not loaded from %1: macro buttons do nothing",
+     "未能从 %1 载入宏：宏按键不起作用"},
+    {UserText::AskFactoryMacros,
+     "%1.\nThe file is left as it is. Switch the language with that language's factory macros? "
+     "Saving the macros later writes them into that file. No keeps the current language.",
+     "%1。\n该文件保持不变。是否使用该语言的出厂宏切换语言？之后保存宏时会将其写入该文件。"
+     "选择“否”则保留当前语言。"},
+    {UserText::LanguageNotSwitchedNoMacros,
+     "The language was not switched: %1, and no factory macros could be read from %2.",
+     "未切换语言：%1，且无法从 %2 读取出厂宏。"},
+    {UserText::NoLayoutFile, "no layout file %1", "找不到布局文件 %1"},
     {UserText::FileTooLarge, "%1 is larger than %2 bytes, too large for this file: it was not read",
      "%1 大于 %2 字节，不可能是此类文件：未读取"},
     {UserText::NotAFile, "%1 is not a file", "%1 不是文件"},

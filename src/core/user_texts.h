@@ -47,6 +47,13 @@ enum class UserText {
     NoMacrosInFile,               // %1: path
     NoFactoryMacros,              // %1: path
     MacroButtonsIdle,             // %1: what is wrong with the macro file
+    SettingsNotSaved,             // %1: why (FileReadOnly or CannotWriteFile); the mouse has them
+    FileReadOnly,                 // %1: path
+    StatusNotSaved,               // %1: the settings file's name
+    StatusMacrosNotLoaded,        // %1: the macro file's name
+    AskFactoryMacros,             // %1: what is wrong with the other language's macro file
+    LanguageNotSwitchedNoMacros,  // %1: what is wrong with it, %2: the factory macro file
+    NoLayoutFile,                 // %1: path
     FileTooLarge,                 // %1: path, %2: the largest size taken, in bytes
     NotAFile,                     // %1: path
     // The mouse.

@@ -1,6 +1,7 @@
 #include "shell/app_shell.h"
 
 #include <chrono>
+#include <utility>
 
 #include "core/button_function.h"
 #include "core/configuration_fields.h"
@@ -79,16 +80,63 @@ ShellResult AppShell::loadFiles() {
         language_ = store_.language();
     }
     macroFileStatus_ = loadMacroFile(macros_, paths_.macroFile(language()));
+    if (auto problem = macroFileProblem()) {
+        addNotice(std::move(*problem));
+    }
     return {};
 }
 
 std::optional<std::string> AppShell::macroFileProblem() const {
-    if (macroFileStatus_ == MacroFileStatus::Loaded) {
+    const MacroFileStatus status = macroFileStatus_;
+    if (status == MacroFileStatus::Loaded) {
         return std::nullopt;
     }
     const UiLanguage shown = language();
     return userText(UserText::MacroButtonsIdle, shown,
-                    {macroFileText(macroFileStatus_, paths_.macroFile(shown), shown)});
+                    {macroFileText(status, paths_.macroFile(shown), shown)});
+}
+
+std::optional<std::string> AppShell::unusableMacroFile(UiLanguage language) const {
+    const std::filesystem::path file = paths_.macroFile(language);
+    MacroStore probe;
+    const MacroFileStatus status = loadMacroFile(probe, file);
+    if (status == MacroFileStatus::Loaded) {
+        return std::nullopt;
+    }
+    return macroFileText(status, file, this->language());
+}
+
+void AppShell::addNotice(std::string message) {
+    const std::lock_guard lock(noticeMutex_);
+    untoldNotices_.push_back(std::move(message));
+}
+
+std::vector<std::string> AppShell::takeNotices() {
+    const std::lock_guard lock(noticeMutex_);
+    return std::exchange(untoldNotices_, {});
+}
+
+std::string AppShell::statusNotice() const {
+    {
+        const std::lock_guard lock(noticeMutex_);
+        if (settingsUnsaved_) {
+            return text(UserText::StatusNotSaved, {pathToUtf8(store_.settingsFile().filename())});
+        }
+    }
+    // Macros made since (recorded, imported) play: the buttons work again.
+    if (macroFileStatus_ != MacroFileStatus::Loaded && macros_.count() == 0) {
+        return text(UserText::StatusMacrosNotLoaded,
+                    {pathToUtf8(paths_.macroFile(language()).filename())});
+    }
+    return {};
+}
+
+void AppShell::noteSettingsSaved(bool saved, const std::string& problem) {
+    const std::lock_guard lock(noticeMutex_);
+    if (!saved && !settingsUnsaved_) {
+        untoldNotices_.push_back(problem);
+    }
+    settingsUnsaved_ = !saved;
 }
 
 void AppShell::startThreads() {
@@ -155,16 +203,26 @@ ShellResult AppShell::start() {
 
 ShellResult AppShell::sendLocked(const ConfigurationLock& held) {
     const SendResult sent = sender_.sendConfiguration(held);
-    if (!sent.settingsFileWritten) {
-        return ShellResult::failed(
-            text(UserText::CannotWriteFile, {pathToUtf8(store_.settingsFile())}));
-    }
+    ShellResult result;
     if (sent.reportsFailed > 0) {
-        return ShellResult::failed(text(UserText::ReportsNotTaken,
-                                        {std::to_string(sent.reportsSent),
-                                         std::to_string(sent.reportsSent + sent.reportsFailed)}));
+        result = ShellResult::failed(text(UserText::ReportsNotTaken,
+                                          {std::to_string(sent.reportsSent),
+                                           std::to_string(sent.reportsSent + sent.reportsFailed)}));
     }
-    return {};
+    std::string problem;
+    if (!sent.settingsFileWritten) {
+        const std::filesystem::path& file = store_.settingsFile();
+        const std::string why = fileWriteProblem(file) == FileWriteProblem::ReadOnly
+                                    ? text(UserText::FileReadOnly, {pathToUtf8(file)})
+                                    : text(UserText::CannotWriteFile, {pathToUtf8(file)});
+        problem = text(UserText::SettingsNotSaved, {why});
+        if (result) {
+            result = ShellResult::failed(problem);
+            result.noticed = true;
+        }
+    }
+    noteSettingsSaved(sent.settingsFileWritten, problem);
+    return result;
 }
 
 ShellResult AppShell::checkSettingsFileWritable() const {
@@ -181,20 +239,12 @@ ShellResult AppShell::checkSettingsFileWritable() const {
 }
 
 ShellResult AppShell::sendConfiguration() {
-    if (ShellResult writable = checkSettingsFileWritable(); !writable) {
-        return writable;
-    }
     return sendLocked(store_.lock());
 }
 
 ShellResult AppShell::selectConfiguration(int n, bool send) {
     if (n < 1 || n > kConfigurationCount) {
         return ShellResult::failed("configuration must be 1 to 5, not " + std::to_string(n), 2);
-    }
-    if (send) {
-        if (ShellResult writable = checkSettingsFileWritable(); !writable) {
-            return writable;
-        }
     }
     ShellResult result;
     {
@@ -209,9 +259,6 @@ ShellResult AppShell::selectConfiguration(int n, bool send) {
 }
 
 ShellResult AppShell::setValues(const std::vector<std::string>& assignments) {
-    if (ShellResult writable = checkSettingsFileWritable(); !writable) {
-        return writable;
-    }
     auto held = store_.lock();
     DeviceSettings settings = store_.state().settings;
     for (const std::string& assignment : assignments) {
@@ -227,11 +274,6 @@ ShellResult AppShell::setValues(const std::vector<std::string>& assignments) {
 }
 
 ShellResult AppShell::importConfiguration(const std::filesystem::path& file, bool send) {
-    if (send) {
-        if (ShellResult writable = checkSettingsFileWritable(); !writable) {
-            return writable;
-        }
-    }
     ShellResult result;
     {
         auto held = store_.lock();
@@ -306,6 +348,7 @@ ShellResult AppShell::factoryReset() {
             result = ShellResult::failed(text(UserText::CannotWriteFile, {pathToUtf8(macroFile)}));
         }
         macros_.loadFrom(factory.macros());
+        macroFileStatus_ = MacroFileStatus::Loaded;
         if (ShellResult sent = sendLocked(held); !sent && result) {
             result = sent;
         }
@@ -329,16 +372,45 @@ ShellResult AppShell::importMacros(const std::filesystem::path& file) {
         return ShellResult::failed(text(UserText::CannotWriteFile, {pathToUtf8(target)}));
     }
     macros_.loadFrom(imported.macros());
+    macroFileStatus_ = MacroFileStatus::Loaded;
     redraw();
     return {};
 }
 
 ShellResult AppShell::switchLanguage(UiLanguage language) {
+    return switchTo(language, false);
+}
+
+ShellResult AppShell::switchLanguageWithFactoryMacros(UiLanguage language) {
+    return switchTo(language, true);
+}
+
+ShellResult AppShell::switchTo(UiLanguage language, bool factoryMacros) {
     const std::lock_guard macroFiles(macroFileMutex_);
     if (macros_.recording()) {
         return ShellResult::failed(text(UserText::RecordingRuns));
     }
-    const bool same = language == this->language();
+    // The new macros are read first: a file that cannot be taken leaves
+    // everything as it is, so that no later save writes other macros over it.
+    const bool newMacros = factoryMacros || language != this->language();
+    MacroStore loaded;
+    if (newMacros) {
+        const std::filesystem::path file = paths_.macroFile(language);
+        const MacroFileStatus status = loadMacroFile(loaded, file);
+        if (status != MacroFileStatus::Loaded && !factoryMacros) {
+            return ShellResult::failed(macroFileText(status, file, this->language()));
+        }
+        if (factoryMacros) {
+            const std::filesystem::path factory = paths_.factoryMacroFile(language);
+            if (loadMacroFile(loaded, factory) != MacroFileStatus::Loaded) {
+                const std::string why = status == MacroFileStatus::Loaded
+                                            ? std::string()
+                                            : macroFileText(status, file, this->language());
+                return ShellResult::failed(
+                    text(UserText::LanguageNotSwitchedNoMacros, {why, pathToUtf8(factory)}));
+            }
+        }
+    }
     ShellResult result;
     {
         auto held = store_.lock();
@@ -351,11 +423,9 @@ ShellResult AppShell::switchLanguage(UiLanguage language) {
                 text(UserText::LanguageNotKept, {pathToUtf8(store_.settingsFile())}));
         }
     }
-    if (!same) {
-        MacroStore loaded;
-        const MacroFileStatus status = loadMacroFile(loaded, paths_.macroFile(language));
-        macroFileStatus_ = status;
+    if (newMacros) {
         macros_.loadFrom(loaded.macros());
+        macroFileStatus_ = MacroFileStatus::Loaded;
     }
     redraw();
     return result;

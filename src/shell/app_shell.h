@@ -83,6 +83,12 @@ class AppShell : public ProgramOperations {
     // Why the macro buttons do nothing, when the language's macro file was
     // not taken (missing, unreadable, too large, not a macro file).
     std::optional<std::string> macroFileProblem() const;
+    std::optional<std::string> unusableMacroFile(UiLanguage language) const override;
+    // A problem of the start-up the user is to be told of in the window
+    // (the macro file and the settings file add theirs themselves).
+    void addNotice(std::string message);
+    std::vector<std::string> takeNotices() override;
+    std::string statusNotice() const override;
     // Clears the latch, starts the input reader, then the engine.
     void startThreads();
     // Finds the mouse and watches for its removal. The failure says whether
@@ -94,7 +100,9 @@ class AppShell : public ProgramOperations {
 
     // Operations. Each runs under the store's lock from its first step to
     // its last; the ones that end in a send step check first what they need,
-    // so that they are done whole or not at all.
+    // so that they are done whole or not at all. A settings file that cannot
+    // be written does not keep the mouse from being sent the configuration:
+    // the send step fails then (`noticed`), saying that nothing was saved.
     ShellResult sendConfiguration() override;
     // Configuration n becomes current; with `send`, it is also sent.
     ShellResult selectConfiguration(int n, bool send) override;
@@ -113,7 +121,11 @@ class AppShell : public ProgramOperations {
     // file for the next start; the macros become that language's. Switching
     // to the language already in use keeps the macros as they are (edits not
     // yet saved stay). The configuration and the mouse are left alone.
+    // A language whose macro file cannot be taken is refused, with nothing
+    // changed: the file is never replaced by macros it did not hold.
     ShellResult switchLanguage(UiLanguage language) override;
+    // Refused when the factory macros cannot be read either.
+    ShellResult switchLanguageWithFactoryMacros(UiLanguage language) override;
     // The engine's switch to the next configuration (1..5, then 1 again).
     void nextConfiguration();
 
@@ -164,6 +176,9 @@ class AppShell : public ProgramOperations {
     ShellResult sendLocked(const ConfigurationLock& held);
     std::string problemText(const HidProblem& problem) const;
     ShellResult checkSettingsFileWritable() const;
+    ShellResult switchTo(UiLanguage language, bool factoryMacros);
+    // Whether the last send step saved the settings file; a change is told once.
+    void noteSettingsSaved(bool saved, const std::string& problem);
     void redraw();
 
     ProgramPaths paths_;
@@ -176,7 +191,11 @@ class AppShell : public ProgramOperations {
     // time (a switch, a factory reset, a macro import); taken before the
     // store's lock.
     std::mutex macroFileMutex_;
-    MacroFileStatus macroFileStatus_ = MacroFileStatus::Missing;
+    std::atomic<MacroFileStatus> macroFileStatus_ = MacroFileStatus::Missing;
+    // The notices not yet taken, and whether changes are being lost.
+    mutable std::mutex noticeMutex_;
+    std::vector<std::string> untoldNotices_;
+    bool settingsUnsaved_ = false;
     ConfigurationStore store_;
     MacroStore macros_;
     HeldInputLedger input_;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/macro_store.h"
 #include "core/operation_result.h"
@@ -32,6 +34,20 @@ class ProgramOperations {
     // The interface language for this run and the next starts, with that
     // language's macros (kept as they are when it is already the language).
     virtual OperationResult switchLanguage(UiLanguage language) = 0;
+    // The same switch with the factory macros of `language` in place of its
+    // macro file, which is left as it is (for a file that cannot be taken).
+    virtual OperationResult switchLanguageWithFactoryMacros(UiLanguage language) = 0;
+    // Why the macro file of `language` cannot be taken (missing, unreadable,
+    // too large, not a macro file), in the interface language; nothing when
+    // it can.
+    virtual std::optional<std::string> unusableMacroFile(UiLanguage language) const = 0;
+
+    // Problems the user has not been told of yet, each returned once: those
+    // of the start-up and those found since (changes no longer saved).
+    virtual std::vector<std::string> takeNotices() = 0;
+    // What the status line says in place of the driver's working text while
+    // such a problem holds, in the interface language; empty when none does.
+    virtual std::string statusNotice() const = 0;
 
     virtual ConfigurationStore& store() = 0;
     virtual MacroStore& macros() = 0;

@@ -73,6 +73,9 @@ class WindowHost {
     virtual void showWindow() = 0;
     // A modal message box with an OK button, owned by the window.
     virtual void showMessage(std::string_view text) = 0;
+    // A modal question with Yes and No buttons, owned by the window: true
+    // for Yes. No when the question cannot be asked.
+    virtual bool askYesNo(std::string_view text) = 0;
     // Closes the window; the program ends once the close sequence has run.
     virtual void closeWindow() = 0;
     virtual void setTitle(std::string_view title) = 0;

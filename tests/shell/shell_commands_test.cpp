@@ -1,6 +1,7 @@
 #include "shell/shell_commands.h"
 
 #include "core/factory_macros.h"
+#include "core/feature_reports.h"
 #include "core/text.h"
 #include "storage/macro_file.h"
 #include "tests/engine/engine_fixture.h"
@@ -153,20 +154,99 @@ TEST_F(ShellCommandsTest, AFactoryResetIsDoneWholeOrNotAtAll) {
     EXPECT_EQ(mouse.featureReports().size(), 11u);
 }
 
-TEST_F(ShellCommandsTest, AReadOnlySettingsFileIsNeverReplacedNorSent) {
+// A read-only settings file keeps the changes out of the file, never out of
+// the mouse; the user hears of it once and the status line names it.
+TEST_F(ShellCommandsTest, AReadOnlySettingsFileIsNeverReplacedButTheMouseIsStillConfigured) {
     ASSERT_TRUE(request({"send"}));
+    session.takeNotices();  // the fixture has no macro file
     const auto before = bytesOf(store.settingsFile());
     fs::permissions(store.settingsFile(), fs::perms::owner_read);
-    mouse.clearFeatureReports();
     for (const std::vector<std::string>& words :
          std::vector<std::vector<std::string>>{{"send"}, {"select", "2"}, {"set", "K2=32"}}) {
+        mouse.clearFeatureReports();
         const ShellResult result = request(words);
         EXPECT_FALSE(result) << words[0];
+        EXPECT_TRUE(result.noticed) << words[0];
         EXPECT_NE(result.message.find("read-only"), std::string::npos) << result.message;
+        EXPECT_EQ(mouse.featureReports().size(), 11u) << words[0] << ": the whole send step";
     }
+    EXPECT_EQ(store.state().settings.buttonFunction[1], 32);
     EXPECT_EQ(bytesOf(store.settingsFile()), before);
-    EXPECT_TRUE(mouse.featureReports().empty());
+    const std::vector<std::string> told = session.takeNotices();
+    ASSERT_EQ(told.size(), 1u) << "told once";
+    EXPECT_NE(told[0].find(pathToUtf8(store.settingsFile()) + " is read-only"), std::string::npos)
+        << told[0];
+    EXPECT_EQ(session.statusNotice(), "Changes cannot be saved to config.ini");
+
+    // Writable again: the next send saves, and the notice is gone.
     fs::permissions(store.settingsFile(), fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(request({"send"}));
+    EXPECT_EQ(settingsOnDisk().readInt("Config2", "K2", 5), 32);
+    EXPECT_EQ(session.statusNotice().find("config.ini"), std::string::npos)
+        << session.statusNotice();
+    EXPECT_TRUE(session.takeNotices().empty());
+}
+
+// The other language's macro file that cannot be taken is never replaced by
+// the macros of the language in use, nor by an empty set: the switch is
+// refused, or made with that language's factory macros, the file untouched.
+TEST_F(ShellCommandsTest, ALanguageWhoseMacroFileCannotBeTakenIsRefusedOrGetsFactoryMacros) {
+    const fs::path chinese = session.paths().macroFile(UiLanguage::Chinese);
+    const fs::path factory = session.paths().factoryMacroFile(UiLanguage::Chinese);
+    MacroStore mine;
+    mine.loadFrom(std::vector<MacroRecord>{makeMacro({"mine", {}})});
+    ASSERT_TRUE(saveMacroFile(mine, session.paths().macroFile(UiLanguage::English)));
+    ASSERT_TRUE(session.switchLanguage(UiLanguage::English));
+    session.macros().loadFrom(mine.macros());
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"missing", [] {}},
+        {"a folder", [&] { fs::create_directory(chinese); }},
+        {"not a macro file",
+         [&] { ASSERT_TRUE(replaceFileAtomically(chinese, "[Other]\r\nkey=1\r\n")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(chinese, ignored);
+        fs::remove_all(factory.parent_path(), ignored);
+        c.make();
+        const auto fileBefore = bytesOf(chinese);
+        const bool folderBefore = fs::is_directory(chinese);
+
+        EXPECT_TRUE(session.unusableMacroFile(UiLanguage::Chinese));
+        const ShellResult refused = session.switchLanguage(UiLanguage::Chinese);
+        EXPECT_FALSE(refused);
+        EXPECT_NE(refused.message.find("Macro_CN.dat"), std::string::npos) << refused.message;
+        EXPECT_EQ(session.language(), UiLanguage::English);
+        EXPECT_EQ(settingsOnDisk().read("Init", "VER_SEL", 8), "1");
+        ASSERT_EQ(session.macros().count(), 1);
+        EXPECT_EQ(session.macros().record(0)->nameUtf8(), "mine");
+
+        // Without factory macros either: refused all the same.
+        const ShellResult noFactory = session.switchLanguageWithFactoryMacros(UiLanguage::Chinese);
+        EXPECT_FALSE(noFactory);
+        EXPECT_NE(noFactory.message.find("defMacro.dat"), std::string::npos) << noFactory.message;
+        EXPECT_EQ(session.language(), UiLanguage::English);
+
+        MacroStore factoryMacros;
+        factoryMacros.loadFrom(std::vector<MacroRecord>{makeMacro({"出厂", {}})});
+        fs::create_directories(factory.parent_path());
+        ASSERT_TRUE(saveMacroFile(factoryMacros, factory));
+        ASSERT_TRUE(session.switchLanguageWithFactoryMacros(UiLanguage::Chinese));
+        EXPECT_EQ(session.language(), UiLanguage::Chinese);
+        ASSERT_EQ(session.macros().count(), 1);
+        EXPECT_EQ(session.macros().record(0)->nameUtf8(), "出厂");
+        EXPECT_EQ(bytesOf(chinese), fileBefore);
+        EXPECT_EQ(fs::is_directory(chinese), folderBefore);
+        EXPECT_EQ(session.statusNotice(), "");
+
+        ASSERT_TRUE(session.switchLanguage(UiLanguage::English));
+        session.macros().loadFrom(mine.macros());
+    }
 }
 
 TEST_F(ShellCommandsTest, TheLanguageSwitchKeepsTheChoiceAndTakesThatLanguagesMacros) {
@@ -192,6 +272,7 @@ TEST_F(ShellCommandsTest, TheLanguageSwitchKeepsTheChoiceAndTakesThatLanguagesMa
     EXPECT_TRUE(mouse.featureReports().empty());
 
     // A settings file that cannot be written: switched for this run, and said.
+    ASSERT_TRUE(saveMacroFile(chinese, session.paths().macroFile(UiLanguage::English)));
     fs::permissions(store.settingsFile(), fs::perms::owner_read);
     const ShellResult kept = session.switchLanguage(UiLanguage::English);
     fs::permissions(store.settingsFile(), fs::perms::owner_write, fs::perm_options::add);
@@ -249,6 +330,14 @@ TEST(ShellFilesTest, SaysWhyTheMacroFileWasNotTaken) {
                        nullptr);
         ASSERT_TRUE(shell.loadFiles()) << c.name;
         EXPECT_EQ(shell.macroFileProblem(), c.expected) << c.name;
+        // Told in the window once; the status line says so until macros come.
+        EXPECT_EQ(shell.takeNotices(), std::vector<std::string>{c.expected}) << c.name;
+        EXPECT_TRUE(shell.takeNotices().empty());
+        EXPECT_EQ(shell.statusNotice(),
+                  "Macros not loaded from Macro_EN.dat: macro buttons do nothing")
+            << c.name;
+        shell.macros().addMacro("new");
+        EXPECT_EQ(shell.statusNotice(), "") << c.name;
     }
     fs::remove_all(macros);
     ASSERT_TRUE(replaceFileAtomically(macros, newMacroFileBytes(std::vector<MacroRecord>(2))));
@@ -259,6 +348,40 @@ TEST(ShellFilesTest, SaysWhyTheMacroFileWasNotTaken) {
     AppShell shell(ProgramPaths{folder.path()}, {mouse, synth, launcher, clock, nullptr}, nullptr);
     ASSERT_TRUE(shell.loadFiles());
     EXPECT_EQ(shell.macroFileProblem(), std::nullopt);
+    EXPECT_TRUE(shell.takeNotices().empty());
+}
+
+// The start-up with a settings file the user may not change: the mouse gets
+// the configuration read from it all the same, and the window is told.
+TEST(ShellFilesTest, AStartWithAReadOnlySettingsFileConfiguresTheMouseAndSaysWhy) {
+    TempFolder folder;
+    const fs::path settings = folder.path() / "config.ini";
+    ASSERT_TRUE(replaceFileAtomically(
+        settings, "[Init]\r\nVER_SEL=1\r\nCurConfig=2\r\n[Config2]\r\nFIRE_TIME=200\r\n"));
+    ASSERT_TRUE(replaceFileAtomically(folder.path() / "Macro_EN.dat",
+                                      newMacroFileBytes(std::vector<MacroRecord>(1))));
+    const auto before = readFileBytes(settings);
+    fs::permissions(settings, fs::perms::owner_read, fs::perm_options::replace);
+    VirtualMouse mouse;
+    ManualClock clock;
+    RecordingInputSynth synth;
+    RecordingLauncher launcher;
+    AppShell shell(ProgramPaths{folder.path()}, {mouse, synth, launcher, clock, nullptr}, nullptr);
+    const ShellResult started = shell.start();
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(started.noticed);
+    EXPECT_EQ(mouse.featureReports().size(), 11u) << "the whole send step";
+    EXPECT_EQ(mouse.featureReports().back(), fireTimeReport(200, kDefaultFeatureReportLength))
+        << "configuration 2 as read";
+    const std::vector<std::string> told = shell.takeNotices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0],
+              "The mouse has the settings, but changes cannot be saved: " + pathToUtf8(settings) +
+                  " is read-only. Make the file writable to keep them for the next start.");
+    EXPECT_EQ(shell.statusNotice(), "Changes cannot be saved to config.ini");
+    EXPECT_EQ(readFileBytes(settings), before);
+    shell.stopThreads();
+    fs::permissions(settings, fs::perms::owner_write, fs::perm_options::add);
 }
 
 }  // namespace

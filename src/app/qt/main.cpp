@@ -315,6 +315,9 @@ int run(int argc, char** argv) {
     clock->sleepUntil(clock->now() + 5ms);
     if (ShellResult sent = shell.sendConfiguration(); !sent) {
         std::cerr << "tarvik-mouse: " << sent.message << std::endl;
+        if (!sent.noticed) {
+            shell.addNotice(sent.message);
+        }
     }
 
     // tarvikctl and a second start reach this owner from here on.
@@ -352,6 +355,8 @@ int run(int argc, char** argv) {
         return exitStatus;
     }
     window.show();
+    // What went wrong at the start is told once the window shows.
+    host.startTimer(0ms, [&mainWindow] { mainWindow.tellNotices(); });
     QApplication::exec();
     closeSequence();
     return exitStatus;

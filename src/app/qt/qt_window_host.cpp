@@ -126,6 +126,16 @@ void QtWindowHost::showMessage(std::string_view text) {
     box.exec();
 }
 
+bool QtWindowHost::askYesNo(std::string_view text) {
+    if (messagesEnded_) {
+        return false;
+    }
+    QMessageBox box(QMessageBox::NoIcon, caption_, fromUtf8(text),
+                    QMessageBox::Yes | QMessageBox::No, window_.isVisible() ? &window_ : nullptr);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void QtWindowHost::closeWindow() {
     window_.close();
 }

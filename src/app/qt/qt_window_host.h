@@ -34,6 +34,7 @@ class QtWindowHost final : public WindowHost {
     bool hideToTray() override;
     void showWindow() override;
     void showMessage(std::string_view text) override;
+    bool askYesNo(std::string_view text) override;
     void closeWindow() override;
     void setTitle(std::string_view title) override;
     std::pair<std::int32_t, std::int32_t> windowOrigin() const override;

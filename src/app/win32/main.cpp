@@ -435,6 +435,9 @@ int run(HINSTANCE instance) {
     clock->sleepUntil(clock->now() + 5ms);
     if (ShellResult sent = shell.sendConfiguration(); !sent) {
         complain(sent.message);
+        if (!sent.noticed) {
+            shell.addNotice(sent.message);
+        }
     }
 
     // tarvikctl and a second start reach this owner from here on.
@@ -457,6 +460,8 @@ int run(HINSTANCE instance) {
     }
     ShowWindow(window.handle(), SW_SHOW);
     UpdateWindow(window.handle());
+    // What went wrong at the start is told once the window shows.
+    window.host().startTimer(0ms, [&window] { window.mainWindow().tellNotices(); });
     const int status = window.run();
     window.closeSequence();
     return status;

@@ -141,6 +141,15 @@ void Win32WindowHost::showMessage(std::string_view text) {
     MessageBoxW(window_, wide.c_str(), programName().c_str(), MB_OK);
 }
 
+bool Win32WindowHost::askYesNo(std::string_view text) {
+    if (messagesEnded_) {
+        return false;
+    }
+    const std::wstring wide = widen(text);
+    return MessageBoxW(window_, wide.c_str(), programName().c_str(), MB_YESNO | MB_DEFBUTTON2) ==
+           IDYES;
+}
+
 void Win32WindowHost::closeWindow() {
     DestroyWindow(window_);
 }

@@ -50,6 +50,7 @@ class Win32WindowHost final : public WindowHost {
     bool hideToTray() override;
     void showWindow() override;
     void showMessage(std::string_view text) override;
+    bool askYesNo(std::string_view text) override;
     void closeWindow() override;
     // The tray icon's tip is the window's title.
     void setTitle(std::string_view title) override;

@@ -83,6 +83,7 @@ struct MainWindow::Shown {
     bool currentMacroRepeats = false;
     bool driverWorking = true;
     std::int32_t activationButton = 0;
+    std::string notice;  // a problem the status line names in place of working
 };
 
 MainWindow::MainWindow(Services services)
@@ -173,6 +174,7 @@ MainWindow::Shown MainWindow::readShown() const {
     const DriverState& driver = services_.program.driverState();
     shown.driverWorking = driver.driverWorking.load();
     shown.activationButton = driver.activationButton.load();
+    shown.notice = services_.program.statusNotice();
     return shown;
 }
 
@@ -377,7 +379,8 @@ void MainWindow::paintTexts(Canvas& canvas, const Shown& shown) {
         : shown.recording && ownWindowRecording_
             ? userText(UserText::RecordingOwnWindowOnly, language)
         : shown.driverWorking
-            ? userText(UserText::StatusDriverWorking, language)
+            ? (shown.notice.empty() ? userText(UserText::StatusDriverWorking, language)
+                                    : shown.notice)
             : userText(UserText::StatusClickButtonToStart, language,
                        {promptVisible_ ? std::to_string(shown.activationButton) : " "});
     canvas.setFont(textFont());
@@ -835,8 +838,22 @@ void MainWindow::switchLanguage(UiLanguage language) {
     for (const std::string& text : messages.texts) {
         services_.host.showMessage(text);
     }
+    // A macro file of the new language that cannot be taken stays as it is:
+    // the user chooses between that language's factory macros and staying.
+    bool factoryMacros = false;
+    if (language != before) {
+        if (const auto problem = services_.program.unusableMacroFile(language)) {
+            if (!services_.host.askYesNo(
+                    userText(UserText::AskFactoryMacros, before, {*problem}))) {
+                return;
+            }
+            factoryMacros = true;
+        }
+    }
     endRecording();
-    const OperationResult switched = services_.program.switchLanguage(language);
+    const OperationResult switched =
+        factoryMacros ? services_.program.switchLanguageWithFactoryMacros(language)
+                      : services_.program.switchLanguage(language);
     if (services_.program.language() != language) {
         report(switched);  // refused: nothing changed
         return;
@@ -864,8 +881,20 @@ void MainWindow::openWebSite() {
 
 void MainWindow::report(const OperationResult& result) {
     services_.host.repaint();
-    if (!result.ok && !result.message.empty()) {
+    if (!result.ok && !result.noticed && !result.message.empty()) {
         services_.host.showMessage(result.message);
+    }
+    tellNotices();
+}
+
+void MainWindow::tellNotices() {
+    std::string text;
+    for (const std::string& notice : services_.program.takeNotices()) {
+        text += (text.empty() ? "" : "\n\n") + notice;
+    }
+    if (!text.empty()) {
+        services_.host.repaint();
+        services_.host.showMessage(text);
     }
 }
 

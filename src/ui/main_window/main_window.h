@@ -72,6 +72,10 @@ class MainWindow final : public WindowContent {
     // user is told which file is missing and nothing changes.
     void switchLanguage(UiLanguage language);
 
+    // The problems the user has not been told of yet, in one message: the
+    // front ends call it once the window shows; operations call it after.
+    void tellNotices();
+
     // From the program's owner, on the window thread. A redraw also brings
     // the advanced page's lists up to date with macros the owner replaced.
     void driverStateChanged();

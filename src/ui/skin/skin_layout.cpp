@@ -29,7 +29,10 @@ std::optional<IniDocument> openLayoutFile(const std::filesystem::path& skinsFold
     // The program's own words first; a file that is there is named with
     // what is wrong with it.
     std::string message = userText(UserText::ConfigFileMissing, language);
-    if (const std::string why = unreadFileText(loaded.state, path, language); !why.empty()) {
+    const std::string why = loaded.state == FileState::Missing
+                                ? userText(UserText::NoLayoutFile, language, {pathToUtf8(path)})
+                                : unreadFileText(loaded.state, path, language);
+    if (!why.empty()) {
         message += "\n" + why;
     }
     messages.showSkinMessage(message);

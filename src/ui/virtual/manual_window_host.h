@@ -35,6 +35,10 @@ class ManualWindowHost : public WindowHost {
     bool hideToTray() override;
     void showWindow() override { calls.push_back("show"); }
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
+    bool askYesNo(std::string_view text) override {
+        questions.emplace_back(text);
+        return answer;
+    }
     void closeWindow() override { calls.push_back("close"); }
     void setTitle(std::string_view) override {}
     std::pair<std::int32_t, std::int32_t> windowOrigin() const override { return origin; }
@@ -56,6 +60,8 @@ class ManualWindowHost : public WindowHost {
     int repaints = 0;
     std::vector<std::string> calls;  // "drag", "minimise", "tray", "show", "close"
     std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    bool answer = false;  // what askYesNo returns
     std::vector<FileDialogRequest> fileRequests;
     std::optional<std::filesystem::path> chosenFile;  // what a file dialog returns
     bool trayAvailable = true;                        // what hideToTray returns

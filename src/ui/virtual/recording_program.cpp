@@ -46,4 +46,14 @@ OperationResult RecordingProgram::switchLanguage(UiLanguage language) {
     return record(language == UiLanguage::Chinese ? "language chinese" : "language english");
 }
 
+OperationResult RecordingProgram::switchLanguageWithFactoryMacros(UiLanguage language) {
+    languageShown = language;
+    return record(language == UiLanguage::Chinese ? "language chinese factory"
+                                                  : "language english factory");
+}
+
+std::optional<std::string> RecordingProgram::unusableMacroFile(UiLanguage language) const {
+    return macroFileProblems[language == UiLanguage::Chinese ? 1 : 0];
+}
+
 }  // namespace tarvik

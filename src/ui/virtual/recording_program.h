@@ -6,7 +6,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/program_operations.h"
@@ -26,6 +28,11 @@ class RecordingProgram : public ProgramOperations {
     OperationResult importMacros(const std::filesystem::path& file) override;
     // Records "language chinese" or "language english" and takes the language.
     OperationResult switchLanguage(UiLanguage language) override;
+    // Records "language chinese factory" (or english) and takes the language.
+    OperationResult switchLanguageWithFactoryMacros(UiLanguage language) override;
+    std::optional<std::string> unusableMacroFile(UiLanguage language) const override;
+    std::vector<std::string> takeNotices() override { return std::exchange(notices, {}); }
+    std::string statusNotice() const override { return statusText; }
     ConfigurationStore& store() override { return store_; }
     MacroStore& macros() override { return macros_; }
     const DriverState& driverState() const override { return driver; }
@@ -38,6 +45,10 @@ class RecordingProgram : public ProgramOperations {
     OperationResult nextResult;  // what the next operation returns
     DriverState driver;
     UiLanguage languageShown = UiLanguage::English;
+    // What unusableMacroFile says of the English and the Chinese file.
+    std::optional<std::string> macroFileProblems[2];
+    std::vector<std::string> notices;  // what takeNotices returns, once
+    std::string statusText;            // what statusNotice returns
 
   private:
     OperationResult record(std::string operation);

@@ -69,6 +69,21 @@ class Screen {
         XSync(display_, False);
         return findBelow(DefaultRootWindow(display_), title);
     }
+    // A shown window with the title, passing over hidden ones that share it
+    // (the toolkit's own unmapped window carries the program's name).
+    std::optional<Found> findShown(const std::string& title) {
+        XSync(display_, False);
+        return findBelow(DefaultRootWindow(display_), title, true);
+    }
+    std::optional<Found> waitForShown(const std::string& title, bool present = true) {
+        for (int i = 0; i < 200; ++i) {
+            if (findShown(title).has_value() == present) {
+                break;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return findShown(title);
+    }
     // Polls until a viewable window with the title shows (or none does).
     std::optional<Found> waitForViewable(const std::string& title, bool present = true) {
         for (int i = 0; i < 200; ++i) {
@@ -272,13 +287,15 @@ class Screen {
         return found;
     }
 
-    std::optional<Found> findBelow(Window window, const std::string& title) {
+    std::optional<Found> findBelow(Window window, const std::string& title,
+                                   bool shownOnly = false) {
         char* name = nullptr;
         if (XFetchName(display_, window, &name) && name) {
             const bool match = title == name;
             XFree(name);
             XWindowAttributes attributes;
-            if (match && XGetWindowAttributes(display_, window, &attributes)) {
+            if (match && XGetWindowAttributes(display_, window, &attributes) &&
+                (!shownOnly || attributes.map_state == IsViewable)) {
                 return Found{window, attributes.width, attributes.height,
                              attributes.map_state == IsViewable};
             }
@@ -290,7 +307,7 @@ class Screen {
         }
         std::optional<Found> found;
         for (unsigned int i = 0; i < count && !found; ++i) {
-            found = findBelow(children[i], title);
+            found = findBelow(children[i], title, shownOnly);
         }
         if (children) {
             XFree(children);

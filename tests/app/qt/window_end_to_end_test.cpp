@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+#include <X11/keysym.h>
+
 #include "tests/support/wait_until.h"
 #include "ui/skin/skin_roles.h"
 
@@ -371,6 +373,67 @@ TEST_F(WindowEndToEndTest, TheStatusLineTurnsToWorkingWhenTheMouseReportsActivat
         std::this_thread::sleep_for(100ms);
         ASSERT_EQ(statusLine(), working) << "the working status line changed again";
     }
+}
+
+// A settings file the user may not change: the mouse gets the configuration
+// read from it all the same, and Apply still reaches the mouse. The window
+// says once why changes are not kept, and its status line names that where a
+// writable file shows the working text.
+TEST_F(WindowEndToEndTest, AReadOnlySettingsFileStillConfiguresTheMouseAndTheWindowSaysSo) {
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    if (!screen.hasXTest()) {
+        GTEST_SKIP() << "the X server has no XTest";
+    }
+    const SkinLayouts layout = layouts();
+    const SkinEntry status = layout.mainLayout[kStatusLine];
+    // The status line once the driver works, after it has had time to settle.
+    const auto workingLook = [&](Window window) {
+        mouse->send("release");  // the activation report, 06 00
+        std::this_thread::sleep_for(1500ms);
+        return screen.capture(window, status.x, status.y, status.width, status.height).pixels;
+    };
+
+    std::vector<std::uint32_t> writableLook;
+    {
+        auto shown = showWindow(screen);
+        ASSERT_TRUE(shown);
+        writableLook = workingLook(shown->window.window);
+        EXPECT_FALSE(screen.findShown("tarvik-mouse")) << "a message with nothing wrong";
+        shown->program->signal(SIGTERM);
+        ASSERT_EQ(shown->program->wait(10s), 0);
+        ASSERT_TRUE(mouse->waitForLine(kShutdownReport));
+    }
+
+    const fs::path settings = folder.path() / "config.ini";
+    const auto before = readFileBytes(settings);
+    fs::permissions(settings, fs::perms::owner_read, fs::perm_options::replace);
+    auto shown = showWindow(screen);  // fails without the first send step
+    ASSERT_TRUE(shown);
+    const auto box = screen.waitForShown("tarvik-mouse");
+    ASSERT_TRUE(box) << "no message about the settings file";
+    const std::vector<std::uint32_t> readOnlyLook = workingLook(shown->window.window);
+    EXPECT_FALSE(readOnlyLook.empty());
+    EXPECT_NE(readOnlyLook, writableLook) << "the status line claims all is well";
+
+    // The message goes with Enter; Apply then configures the mouse again and
+    // tells nothing twice.
+    XSetInputFocus(screen.display(), box->window, RevertToParent, CurrentTime);
+    const KeyCode enter = XKeysymToKeycode(screen.display(), XK_Return);
+    XTestFakeKeyEvent(screen.display(), enter, True, CurrentTime);
+    XTestFakeKeyEvent(screen.display(), enter, False, CurrentTime);
+    XSync(screen.display(), False);
+    ASSERT_FALSE(screen.waitForShown("tarvik-mouse", false)) << "the message stayed";
+    const Point apply = centreOf(layout.mainLayout[kApply]);
+    screen.click(shown->window.window, apply.x, apply.y);
+    EXPECT_TRUE(mouse->waitForLine(kFireTimeReport)) << "Apply did not reach the mouse";
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(screen.findShown("tarvik-mouse")) << "told a second time";
+    EXPECT_EQ(readFileBytes(settings), before);
+
+    shown->program->signal(SIGTERM);
+    EXPECT_EQ(shown->program->wait(10s), 0);
+    fs::permissions(settings, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(WindowEndToEndTest, ASecondStartBringsBackAnUnmappedWindow) {

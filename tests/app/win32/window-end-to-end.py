@@ -8,7 +8,9 @@ reached over loopback TCP, on an X display of its own. Run after both builds
 Checks: tarvikctl.exe sends reports the mouse prints; WM_CLOSE while a
 start-up message box shows (malformed layout values) ends tarvik-mouse.exe
 without showing its window or leaving the mouse configured after the close
-sequence; tarvik-mouse.exe sends
+sequence; with a read-only config.ini the configuration still reaches the
+mouse, on start and on Apply, a message says so once, and the status line
+does not read as working; tarvik-mouse.exe sends
 the configuration and shows its window; the status line turns from the
 blinking prompt to working when the mouse reports activation; a DPI value
 chosen on the main page reaches the mouse on Apply; the Advanced and Lighting
@@ -496,13 +498,13 @@ class Run:
                     return line.split("=", 1)[1].strip()
         raise Failure("the build names no web address")
 
-    def start_program(self):
+    def start_program(self, folder=None):
         """tarvik-mouse.exe, its first send step, its window; the window's place."""
         self.mouse.forget()
         with open(self.program_err, "a") as err:
             self.program = self.wine(os.path.join(self.windows, "bin", "tarvik-mouse.exe"),
-                                     "--folder", "Z:" + self.app, "--virtual-mouse", self.address,
-                                     stdout=subprocess.DEVNULL, stderr=err)
+                                     "--folder", "Z:" + (folder or self.app), "--virtual-mouse",
+                                     self.address, stdout=subprocess.DEVNULL, stderr=err)
         check(self.mouse.wait_for("^connected"), "tarvik-mouse.exe did not connect")
         check(self.mouse.wait_for(FIRE_TIME_REPORT), "tarvik-mouse.exe sent no configuration")
         place = wait_until(lambda: find_window(self.title))
@@ -544,6 +546,7 @@ class Run:
         check(self.mouse.wait_for("^feature 07"), "tarvikctl.exe sent no feature report")
 
         self.stop_during_startup_message(language)
+        read_only_look = self.read_only_settings(skin)
 
         left, top, width, height = self.start_program()
         self.window_size = (width, height)
@@ -583,6 +586,8 @@ class Run:
         working = wait_until(lambda: (lambda line: line if line not in prompts else None)(
             status_line()), timeout=10)
         check(working, "the status line still shows the prompt after the activation")
+        check(read_only_look != working,
+              "with a read-only config.ini the status line read as if all were well")
         for _ in range(15):
             time.sleep(0.1)
             check(status_line() == working, "the working status line changed again")
@@ -779,6 +784,51 @@ class Run:
         reports = [line for line in self.mouse.take() if line.startswith("feature")]
         check(not reports or re.match(SHUTDOWN_REPORT, reports[-1]),
               f"after WM_CLOSE during start-up the mouse was left with {reports[-1:]}")
+
+    def read_only_settings(self, skin):
+        """A read-only config.ini: the configuration read from it still
+        reaches the mouse, a message says once that changes cannot be saved,
+        and Apply still reaches the mouse. Returns the status line once the
+        driver works, for the run with a writable file to tell apart."""
+        folder = os.path.join(self.work, "read-only")
+        shutil.copytree(self.app, folder)
+        settings = os.path.join(folder, "config.ini")
+        with open(settings, "rb") as file:
+            before = file.read()
+        os.chmod(settings, 0o444)
+        left, top, _, _ = self.start_program(folder)
+        try:
+            box = wait_until(lambda: find_window("tarvik-mouse"), timeout=20)
+            check(box, "no message about the read-only config.ini")
+            self.mouse.send("release")  # the activation report, 06 00
+            time.sleep(1.5)
+            sx, sy, sw, sh = skin.main[STATUS_LINE]
+            look = self.screen.grab(left + sx, top + sy, sw, sh)
+            # The message goes with Enter; Apply then configures the mouse
+            # again, and nothing is told twice.
+            click(box[0] + box[2] // 2, box[1] + 10)
+            subprocess.run(["xdotool", "key", "Return"], check=True)
+            check(wait_until(lambda: not find_window("tarvik-mouse"), timeout=10),
+                  "the message about the read-only config.ini stayed")
+            self.mouse.forget()
+            ax, ay = centre(skin.main[APPLY])
+            click(left + ax, top + ay)
+            check(self.mouse.wait_for(FIRE_TIME_REPORT),
+                  "Apply did not reach the mouse with a read-only config.ini")
+            time.sleep(1)
+            check(not find_window("tarvik-mouse"), "the read-only config.ini was told twice")
+            with open(settings, "rb") as file:
+                check(file.read() == before, "the read-only config.ini changed")
+            subprocess.run(["wine", "taskkill", "/IM", "tarvik-mouse.exe"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            check(self.program.wait(30) == 0, "tarvik-mouse.exe did not end after WM_CLOSE")
+            check(self.mouse.wait_for(SHUTDOWN_REPORT, timeout=5), "no shutdown report")
+        finally:
+            if self.program.poll() is None:
+                self.program.kill()
+            self.program = None
+            os.chmod(settings, 0o644)
+        return look
 
     def popup_shot(self, name, places):
         """Saves the screen around the given places (x, y, width, height)."""

@@ -483,6 +483,53 @@ TEST_F(WindowTest, TheStatusLineSaysWhenOnlyTheWindowsKeysAreRecorded) {
     EXPECT_EQ(status(), "OK,driver is working...");
 }
 
+// A problem the program keeps (changes not saved, no macros) takes the
+// working text's place; the activation prompt still comes first.
+TEST_F(WindowTest, TheStatusLineNamesAProblemInsteadOfWorking) {
+    program.statusText = "Changes cannot be saved to config.ini";
+    program.driver.activationButton = 6;
+    const auto status = [&] {
+        const RecordingCanvas canvas = paint();
+        const TextCall* text = canvas.textIn(rectOf(mainEntry(main_entry::kStatusLine)));
+        return text ? text->text : std::string();
+    };
+    program.driver.driverWorking = true;
+    EXPECT_EQ(status(), "Changes cannot be saved to config.ini");
+    program.driver.driverWorking = false;
+    EXPECT_EQ(status(), "Configuration done,click key [6] to start driver");
+    program.driver.driverWorking = true;
+    program.statusText.clear();
+    EXPECT_EQ(status(), "OK,driver is working...");
+}
+
+// Notices are told once, together; a failure the notices tell is not told
+// again as a message of its own.
+TEST_F(WindowTest, NoticesAreToldOnceAndNotAgainByTheOperationThatMetThem) {
+    window();
+    program.notices = {"config.ini is read-only", "no macro file Macro_EN.dat"};
+    window().tellNotices();
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"config.ini is read-only\n\nno macro file Macro_EN.dat"});
+    window().tellNotices();
+    EXPECT_EQ(host.messages.size(), 1u);
+
+    // Apply, first with a new notice, then with the same problem again.
+    program.nextResult = OperationResult::failed("not saved");
+    program.nextResult.noticed = true;
+    program.notices = {"not saved"};
+    click(mainEntry(main_entry::kWrite));
+    program.nextResult = OperationResult::failed("not saved");
+    program.nextResult.noticed = true;
+    click(mainEntry(main_entry::kWrite));
+    EXPECT_EQ(program.operations, (std::vector<std::string>{"send", "send"}));
+    EXPECT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages.back(), "not saved");
+    // Any other failure is told as before.
+    program.nextResult = OperationResult::failed("the mouse took 3 of 11 reports");
+    click(mainEntry(main_entry::kWrite));
+    EXPECT_EQ(host.messages.back(), "the mouse took 3 of 11 reports");
+}
+
 TEST_F(WindowTest, FunctionLabelsNameTheFunctionOrTheMacro) {
     program.macros().addMacro("zero");
     program.macros().addMacro("one");
@@ -699,10 +746,12 @@ TEST_F(WindowTest, MalformedLayoutValuesAskForOneOkPerFile) {
 }
 
 TEST_F(WindowTest, AMissingLayoutFileIsReportedAndStopsTheStart) {
-    fs::remove(folder.path() / "skins" / "INI_EN" / "skin_color_en.ini");
+    const fs::path colour = folder.path() / "skins" / "INI_EN" / "skin_color_en.ini";
+    fs::remove(colour);
     MainWindow window({program, decoder, host, launcher, ""});
     EXPECT_FALSE(window.loadSkin());
-    EXPECT_EQ(host.messages, std::vector<std::string>{"找不到配置文件"});
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"找不到配置文件\nno layout file " + pathToUtf8(colour)});
 }
 
 }  // namespace

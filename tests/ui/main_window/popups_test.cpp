@@ -343,5 +343,31 @@ TEST_F(PopupTest, AMissingLayoutOfTheNewLanguageLeavesTheProgramAsItIs) {
         << host.messages[0];
 }
 
+// A macro file of the new language that cannot be taken is never emptied
+// behind the user's back: asked first, they stay, or switch with that
+// language's factory macros.
+TEST_F(PopupTest, ABadMacroFileOfTheNewLanguageAsksBeforeTheSwitch) {
+    window();
+    program.macroFileProblems[1] = "no macro file Macro_CN.dat";
+    host.answer = false;
+    click(mainEntry(main_entry::kChinese));
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_NE(host.questions[0].find("no macro file Macro_CN.dat"), std::string::npos)
+        << host.questions[0];
+    EXPECT_NE(host.questions[0].find("factory macros"), std::string::npos) << host.questions[0];
+    EXPECT_TRUE(program.operations.empty()) << "stayed: nothing switched";
+    EXPECT_EQ(window().title(), "TARVIK GAMING MOUSE");
+
+    host.answer = true;
+    click(mainEntry(main_entry::kChinese));
+    EXPECT_EQ(program.operations, std::vector<std::string>{"language chinese factory"});
+    EXPECT_EQ(window().title(), "TARVIK宏编程电竞鼠标");
+
+    // Back to a language whose file is good: no question.
+    click(mainEntry(main_entry::kEnglish));
+    EXPECT_EQ(host.questions.size(), 2u);
+    EXPECT_EQ(program.operations.back(), "language english");
+}
+
 }  // namespace
 }  // namespace tarvik::testing

@@ -198,11 +198,14 @@ TEST_F(LayoutLoaders, ASwitchOfLanguageEmptiesEntriesTheOtherFileLacks) {
 
 TEST_F(LayoutLoaders, AMissingFileIsReportedOnceAndStopsTheLoad) {
     writeAllEnglish();
-    fs::remove(skins_.path() / "INI_EN" / "skin_color_en.ini");
+    const fs::path colour = skins_.path() / "INI_EN" / "skin_color_en.ini";
+    fs::remove(colour);
     layouts_.advancedLayout[4].text = "before";
     EXPECT_EQ(LoadSkinLayouts(skins_.path(), UiLanguage::English, layouts_, messages_),
               LayoutLoad::FileMissing);
-    EXPECT_EQ(messages_.shown, std::vector<std::string>{"找不到配置文件"});
+    // The program's own words, then which file, in the interface language.
+    EXPECT_EQ(messages_.shown,
+              std::vector<std::string>{"找不到配置文件\nno layout file " + pathToUtf8(colour)});
     // The main file was read; nothing after the missing one was.
     EXPECT_EQ(layouts_.mainLayout[3].text, "Apply");
     EXPECT_EQ(layouts_.advancedLayout[4].text, "before");
