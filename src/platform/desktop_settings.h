@@ -21,6 +21,14 @@ enum class DesktopLimit : std::uint8_t {
     // The desktop's settings could not be read or changed.
     SettingsRefused,
 };
+inline constexpr DesktopLimit kLastDesktopLimit = DesktopLimit::SettingsRefused;
+
+// The limits of both settings, as a send step last found them.
+struct DesktopLimits {
+    DesktopLimit pointerSpeed = DesktopLimit::NoLimit;
+    DesktopLimit wheelScrollLines = DesktopLimit::NoLimit;
+    bool operator==(const DesktopLimits&) const = default;
+};
 
 class DesktopSettings {
   public:

@@ -31,6 +31,7 @@ class RecordingProgram : public ProgramOperations {
     const DriverState& driverState() const override { return driver; }
     UiLanguage language() const override { return languageShown; }
     const ProgramPaths& paths() const override { return paths_; }
+    DesktopLimits desktopLimits() const override { return limits; }
 
     // "send", "select 2", "select 2 send", "revert", "reset", "import a.ini",
     // "export a.ini", "macros a.dat": what was asked, in order.
@@ -38,6 +39,7 @@ class RecordingProgram : public ProgramOperations {
     OperationResult nextResult;  // what the next operation returns
     DriverState driver;
     UiLanguage languageShown = UiLanguage::English;
+    DesktopLimits limits;
 
   private:
     OperationResult record(std::string operation);
