@@ -24,9 +24,13 @@ packages=(
     # The window's English text font where Consolas is missing
     fonts-dejavu-core
     # Linux backends and front end: evdev and uinput, X11 with XTest and
-    # the shape extension (window tests),
+    # the shape extension (window tests), XInput 2 (the keyboard capture's
+    # key sources, the pointer's libinput properties),
     # libjpeg-turbo for the skin images, Qt 6
-    libevdev-dev libx11-dev libxext-dev libxtst-dev libjpeg62-turbo-dev qt6-base-dev
+    libevdev-dev libx11-dev libxext-dev libxtst-dev libxi-dev libjpeg62-turbo-dev qt6-base-dev
+    # GSettings, to apply the pointer speed in GNOME (its schemas are what
+    # the tests set through a key file of their own)
+    libglib2.0-bin gsettings-desktop-schemas
     # A bus of its own for the test of the sleep signals
     dbus
     # Windows cross build (posix thread model) and Wine to run it

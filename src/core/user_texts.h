@@ -38,6 +38,15 @@ enum class UserText {
     NoOwnerRuns,
     OwnerRuns,
     CurrentConfiguration,  // %1: its number
+    // A desktop setting that cannot be applied: `tarvikctl status` names the
+    // setting, the window writes the reason under its control.
+    PointerSpeedLimit,  // %1: the reason
+    ScrollSpeedLimit,   // %1: the reason
+    NotAppliedWayland,
+    NotAppliedNoDisplay,
+    NotAppliedMouseNotLibinput,
+    NotAppliedNoWheelSetting,
+    NotAppliedSettingsRefused,
     // Files.
     CannotReadFile,               // %1: path
     CannotWriteFile,              // %1: path

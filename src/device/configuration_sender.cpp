@@ -74,6 +74,8 @@ SendResult ConfigurationSender::sendConfiguration(const ConfigurationLock& held)
         if (desktop_->wheelScrollLines()) {
             desktop_->setWheelScrollLines(wheelScrollLines(settings.wheelSpeed));
         }
+        pointerSpeedLimit_ = desktop_->pointerSpeedLimit();
+        wheelScrollLinesLimit_ = desktop_->wheelScrollLinesLimit();
     }
 
     send(fireTimeReport(settings.fireTime, length), result);
@@ -83,6 +85,10 @@ SendResult ConfigurationSender::sendConfiguration(const ConfigurationLock& held)
         events_->driverStateChanged();
     }
     return result;
+}
+
+DesktopLimits ConfigurationSender::desktopLimits() const {
+    return {pointerSpeedLimit_.load(), wheelScrollLinesLimit_.load()};
 }
 
 bool ConfigurationSender::sendDpiLevel(std::int32_t level, std::uint8_t dpiValue,

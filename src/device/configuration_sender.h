@@ -3,6 +3,7 @@
 // single reports the engine and the close sequence send.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/configuration_rules.h"  // keepLeftClick, which the send step applies
@@ -46,6 +47,8 @@ class ConfigurationSender {
     bool sendDpiLevel(std::int32_t level, std::uint8_t dpiValue, std::uint8_t ledNibble);
     // The shutdown report, when there is a write connection.
     bool sendShutdown();
+    // What the last send step could not apply of the desktop settings.
+    DesktopLimits desktopLimits() const;
 
   private:
     bool send(const std::vector<std::uint8_t>& report, SendResult& result);
@@ -55,6 +58,9 @@ class ConfigurationSender {
     DriverState& driver_;
     DesktopSettings* desktop_;
     ProgramEvents* events_;
+    // Written by the send step on either thread, read by the window's paint.
+    std::atomic<DesktopLimit> pointerSpeedLimit_{DesktopLimit::NoLimit};
+    std::atomic<DesktopLimit> wheelScrollLinesLimit_{DesktopLimit::NoLimit};
 };
 
 }  // namespace tarvik

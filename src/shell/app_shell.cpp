@@ -445,6 +445,7 @@ DriverStatus AppShell::status() const {
     status.connected = link_.connected();
     status.working = driver_.driverWorking.load();
     status.activationButton = driver_.activationButton.load();
+    status.desktop = sender_.desktopLimits();
     auto held = store_.lock();
     status.curConfig = store_.curConfig();
     return status;

@@ -64,6 +64,7 @@ struct DriverStatus {
     bool working = true;
     int activationButton = 0;
     int curConfig = 1;
+    DesktopLimits desktop;
 };
 
 class AppShell : public ProgramOperations {
@@ -147,6 +148,7 @@ class AppShell : public ProgramOperations {
         return userText(id, language_.load(), args);
     }
     const ProgramPaths& paths() const override { return paths_; }
+    DesktopLimits desktopLimits() const override { return sender_.desktopLimits(); }
     ConfigurationStore& store() override { return store_; }
     MacroStore& macros() override { return macros_; }
     const DriverState& driverState() const override { return driver_; }

@@ -12,6 +12,11 @@ namespace tarvik {
 
 namespace {
 
+DesktopLimit desktopLimitOf(std::int32_t value) {
+    constexpr auto last = static_cast<std::int32_t>(kLastDesktopLimit);
+    return value >= 0 && value <= last ? static_cast<DesktopLimit>(value) : DesktopLimit::NoLimit;
+}
+
 ShellResult wrongArguments(std::string_view request) {
     return ShellResult::failed("wrong arguments for " + std::string(request), 2);
 }
@@ -162,7 +167,9 @@ ShellResult decodeReply(std::string_view message) {
 std::string encodeStatus(const DriverStatus& s) {
     std::ostringstream out;
     out << "connected=" << s.connected << " working=" << s.working
-        << " button=" << s.activationButton << " config=" << s.curConfig;
+        << " button=" << s.activationButton << " config=" << s.curConfig
+        << " pointer=" << static_cast<int>(s.desktop.pointerSpeed)
+        << " wheel=" << static_cast<int>(s.desktop.wheelScrollLines);
     return out.str();
 }
 
@@ -186,6 +193,12 @@ std::optional<DriverStatus> decodeStatus(std::string_view text) {
         } else if (key == "config") {
             s.curConfig = value;
         } else {
+            // The desktop's limits; a driver of an older build leaves them out.
+            if (key == "pointer") {
+                s.desktop.pointerSpeed = desktopLimitOf(value);
+            } else if (key == "wheel") {
+                s.desktop.wheelScrollLines = desktopLimitOf(value);
+            }
             continue;
         }
         ++found;

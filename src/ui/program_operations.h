@@ -14,6 +14,7 @@
 #include "core/operation_result.h"
 #include "core/ui_language.h"
 #include "device/driver_state.h"
+#include "platform/desktop_settings.h"
 #include "storage/configuration_store.h"
 #include "storage/settings_file.h"
 
@@ -54,6 +55,8 @@ class ProgramOperations {
     virtual const DriverState& driverState() const = 0;
     virtual UiLanguage language() const = 0;
     virtual const ProgramPaths& paths() const = 0;
+    // The desktop settings the last send step could not apply.
+    virtual DesktopLimits desktopLimits() const { return {}; }
 };
 
 }  // namespace tarvik

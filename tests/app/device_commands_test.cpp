@@ -63,6 +63,8 @@ struct BorrowedDesktop : DesktopSettings {
     std::optional<int> wheelScrollLines() override { return desktop.wheelScrollLines(); }
     bool setWheelScrollLines(int l) override { return desktop.setWheelScrollLines(l); }
     void restoreOriginal() override { desktop.restoreOriginal(); }
+    DesktopLimit pointerSpeedLimit() const override { return desktop.pointerSpeedLimit(); }
+    DesktopLimit wheelScrollLinesLimit() const override { return desktop.wheelScrollLinesLimit(); }
     DesktopSettings& desktop;
 };
 struct BorrowedClock : Clock {
@@ -514,6 +516,7 @@ TEST_F(RunCommandTest, TheRunningDriverOwnsTheMouse) {
         return makeUnixOwnerChannel(owners.folder());
 #endif
     };
+    desktop.setLimits({DesktopLimit::MouseNotLibinput, DesktopLimit::NoWheelSetting});
     // A virtual mouse of the test's own address: the owner's name comes from it.
     const std::string address = pathToUtf8(folder.path() / "mouse.sock");
     devices.virtualMouse = [this](const std::string&, std::string&) {
@@ -545,8 +548,12 @@ TEST_F(RunCommandTest, TheRunningDriverOwnsTheMouse) {
         return status.out.find("a driver runs") != std::string::npos;
     })) << status.out
         << status.err;
+    // What the desktop did not take is listed, as the driver's last send
+    // step found it.
     EXPECT_EQ(status.out,
-              "a driver runs for this mouse\ndriver working\ncurrent configuration: 1\n");
+              "a driver runs for this mouse\ndriver working\ncurrent configuration: 1\n"
+              "pointer speed: Not applied: no libinput device of the mouse\n"
+              "scroll speed: Not applied: the desktop has no such setting\n");
 
     // The driver itself sends the change, and waits for button 2 now.
     mouse.clearFeatureReports();
@@ -559,8 +566,15 @@ TEST_F(RunCommandTest, TheRunningDriverOwnsTheMouse) {
 
     stop.request();
     EXPECT_EQ(finish(), 0) << errors;
+    desktop.setLimits({});
     const Result after = onMouse({"status"});
     EXPECT_EQ(after.out, "no driver runs for this mouse\ncurrent configuration: 1\n");
+    // Without a driver, what one started now could not apply.
+    desktop.setLimits({DesktopLimit::Wayland, DesktopLimit::Wayland});
+    EXPECT_EQ(onMouse({"status"}).out,
+              "no driver runs for this mouse\ncurrent configuration: 1\n"
+              "pointer speed: Not applied: set it in the desktop's settings\n"
+              "scroll speed: Not applied: set it in the desktop's settings\n");
 }
 
 }  // namespace

@@ -120,6 +120,19 @@ TEST_F(ConfigurationSenderTest, DesktopSettingsFollowTheConfigurationWhenReadabl
     EXPECT_TRUE(unreadable.changes().empty());
 }
 
+// The window and `tarvikctl status` say what the desktop did not take, as
+// the last send step found it.
+TEST_F(ConfigurationSenderTest, RemembersWhatTheDesktopCouldNotApply) {
+    EXPECT_EQ(sender.desktopLimits(), DesktopLimits{});
+    const DesktopLimits limits{DesktopLimit::MouseNotLibinput, DesktopLimit::NoWheelSetting};
+    desktop.setLimits(limits);
+    sender.sendConfiguration();
+    EXPECT_EQ(sender.desktopLimits(), limits);
+    desktop.setLimits({});
+    sender.sendConfiguration();
+    EXPECT_EQ(sender.desktopLimits(), DesktopLimits{});
+}
+
 TEST_F(ConfigurationSenderTest, WithoutHostButtonsTheDriverKeepsWorking) {
     DeviceSettings settings;
     settings.buttonFunction = {1, 2, 3, 5, 4, 11, 12, 13};

@@ -29,13 +29,19 @@ TEST(ShellWireTest, RequestsRepliesAndStatusSurviveTheWire) {
     EXPECT_TRUE(decodeReply(encodeReply({})));
     EXPECT_FALSE(decodeReply("garbage")) << "a reply that makes no sense is a failure";
 
-    const DriverStatus status{true, false, 6, 3};
+    const DriverStatus status{
+        true, false, 6, 3, {DesktopLimit::MouseNotLibinput, DesktopLimit::NoWheelSetting}};
     const auto back = decodeStatus(encodeStatus(status));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->working, false);
     EXPECT_EQ(back->activationButton, 6);
     EXPECT_EQ(back->curConfig, 3);
+    EXPECT_EQ(back->desktop, status.desktop);
     EXPECT_FALSE(decodeStatus("working=1"));
+    // A driver that names no desktop limits, or one this build does not know.
+    const auto older = decodeStatus("connected=1 working=1 button=0 config=2 pointer=99");
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->desktop, DesktopLimits{});
 }
 
 class ShellCommandsTest : public EngineFixture {

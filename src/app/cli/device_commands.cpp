@@ -11,6 +11,7 @@
 #include "shell/app_shell.h"
 #include "shell/shell_commands.h"
 #include "storage/profile_file.h"
+#include "ui/desktop_limit_texts.h"
 
 namespace tarvik::cli {
 
@@ -251,6 +252,14 @@ int statusCommand(const Command& command) {
     const auto say = [&](UserText text, std::initializer_list<std::string_view> args = {}) {
         command.out << userText(text, language, args) << '\n';
     };
+    const auto sayLimits = [&](const DesktopLimits& limits) {
+        if (const auto reason = notAppliedText(limits.pointerSpeed)) {
+            say(UserText::PointerSpeedLimit, {userText(*reason, language)});
+        }
+        if (const auto reason = notAppliedText(limits.wheelScrollLines)) {
+            say(UserText::ScrollSpeedLimit, {userText(*reason, language)});
+        }
+    };
     const auto& channelFactory = command.devices.ownerChannel;
     const std::unique_ptr<OwnerChannel> channel = channelFactory ? channelFactory() : nullptr;
     if (channel) {
@@ -271,6 +280,7 @@ int statusCommand(const Command& command) {
                 say(UserText::ClickButtonToStart, {std::to_string(status->activationButton)});
             }
             say(UserText::CurrentConfiguration, {std::to_string(status->curConfig)});
+            sayLimits(status->desktop);
             return 0;
         }
         if (call.status != OwnerCallStatus::NoOwner) {
@@ -279,6 +289,14 @@ int statusCommand(const Command& command) {
     }
     say(UserText::NoOwnerRuns);
     say(UserText::CurrentConfiguration, {std::to_string(store.curConfig())});
+    // What a driver started now could not apply.
+    if (command.devices.desktopSettings) {
+        if (const auto desktop = command.devices.desktopSettings()) {
+            desktop->pointerSpeed();
+            desktop->wheelScrollLines();
+            sayLimits({desktop->pointerSpeedLimit(), desktop->wheelScrollLinesLimit()});
+        }
+    }
     return 0;
 }
 

@@ -20,6 +20,7 @@
 
 #include "platform/key_table.h"
 #include "platform/linux/keyboard_capture_backends.h"
+#include "platform/linux/own_input_device.h"
 #include "platform/linux/unique_fd.h"
 
 namespace tarvik {
@@ -74,9 +75,19 @@ std::unique_ptr<EvdevKeyboard> openKeyboard(const std::string& path, bool& reada
     }
     std::array<std::uint8_t, bitBytes(EV_CNT)> types{};
     std::array<std::uint8_t, bitBytes(KEY_CNT)> keys{};
+    std::array<char, 256> name{};
+    std::array<char, 256> phys{};
+    input_id id{};
     if (::ioctl(fd.get(), EVIOCGBIT(0, types.size()), types.data()) < 0 ||
         ::ioctl(fd.get(), EVIOCGBIT(EV_KEY, keys.size()), keys.data()) < 0 ||
-        !isKeyboardDevice(types, keys)) {
+        ::ioctl(fd.get(), EVIOCGID, &id) < 0) {
+        return nullptr;
+    }
+    // A device without a name or a physical path fails these; it keeps them
+    // empty.
+    ::ioctl(fd.get(), EVIOCGNAME(name.size() - 1), name.data());
+    ::ioctl(fd.get(), EVIOCGPHYS(phys.size() - 1), phys.data());
+    if (!isRecordableKeyboard(types, keys, {name.data(), phys.data(), id.bustype})) {
         return nullptr;
     }
     int clock = CLOCK_MONOTONIC;
@@ -268,6 +279,12 @@ bool isKeyboardDevice(std::span<const std::uint8_t> eventTypeBits,
         }
     }
     return true;
+}
+
+bool isRecordableKeyboard(std::span<const std::uint8_t> eventTypeBits,
+                          std::span<const std::uint8_t> keyBits,
+                          const InputDeviceIdentity& identity) {
+    return isKeyboardDevice(eventTypeBits, keyBits) && !isOwnInputDevice(identity);
 }
 
 bool anyKeyDownIn(std::span<const std::uint8_t> keyStateBits) {

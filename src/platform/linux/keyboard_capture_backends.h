@@ -15,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard_capture.h"
+#include "platform/linux/own_input_device.h"
 
 namespace tarvik {
 
@@ -50,6 +51,12 @@ std::vector<std::unique_ptr<EvdevKeyboard>> openEvdevKeyboards(const std::string
 // power buttons and the media keys of a headset are not keyboards.
 bool isKeyboardDevice(std::span<const std::uint8_t> eventTypeBits,
                       std::span<const std::uint8_t> keyBits);
+
+// The keyboards a recording takes: every keyboard but this program's own
+// virtual one, whose keys are the macros it plays.
+bool isRecordableKeyboard(std::span<const std::uint8_t> eventTypeBits,
+                          std::span<const std::uint8_t> keyBits,
+                          const InputDeviceIdentity& identity);
 
 // Whether the key state (EVIOCGKEY bits) holds any key that is down.
 bool anyKeyDownIn(std::span<const std::uint8_t> keyStateBits);

@@ -9,12 +9,11 @@
 
 #include "platform/key_table.h"
 #include "platform/linux/input_synth_backends.h"
+#include "platform/linux/own_input_device.h"
 
 namespace tarvik {
 
 namespace {
-
-constexpr const char* kDeviceName = "TARVIK mouse host functions";
 
 unsigned int buttonCode(MouseButton button) {
     switch (button) {
@@ -82,7 +81,8 @@ std::unique_ptr<InputSynth> makeUinputSynth(const std::string& devicePath, std::
     }
 
     libevdev* prototype = libevdev_new();
-    libevdev_set_name(prototype, kDeviceName);
+    libevdev_set_name(prototype, kOwnInputDeviceName);
+    libevdev_set_phys(prototype, kOwnInputDevicePhys);
     libevdev_set_id_bustype(prototype, BUS_VIRTUAL);
     libevdev_enable_event_type(prototype, EV_KEY);
     for (const KeyMapping& mapping : keyMappings()) {

@@ -5,6 +5,7 @@
 
 #include "platform/key_table.h"
 #include "platform/linux/input_synth_backends.h"
+#include "platform/linux/own_xtest_keys.h"
 
 namespace tarvik {
 
@@ -42,6 +43,7 @@ class XTestSynth final : public InputSynth {
         if (keycode == 0) {
             return;
         }
+        ownXTestKeys().sent(keycode, !stroke.up);
         XTestFakeKeyEvent(display_, keycode, stroke.up ? False : True, CurrentTime);
         XFlush(display_);
     }

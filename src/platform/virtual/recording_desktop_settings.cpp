@@ -38,6 +38,21 @@ void RecordingDesktopSettings::restoreOriginal() {
     changes_.push_back("restored");
 }
 
+void RecordingDesktopSettings::setLimits(DesktopLimits limits) {
+    std::lock_guard lock(mutex_);
+    limits_ = limits;
+}
+
+DesktopLimit RecordingDesktopSettings::pointerSpeedLimit() const {
+    std::lock_guard lock(mutex_);
+    return limits_.pointerSpeed;
+}
+
+DesktopLimit RecordingDesktopSettings::wheelScrollLinesLimit() const {
+    std::lock_guard lock(mutex_);
+    return limits_.wheelScrollLines;
+}
+
 RecordingDesktopSettings::Values RecordingDesktopSettings::values() const {
     std::lock_guard lock(mutex_);
     return values_;

@@ -28,6 +28,10 @@ class RecordingDesktopSettings : public DesktopSettings {
     bool setWheelScrollLines(int lines) override;
     // Back to the values it was made with, recorded as "restored".
     void restoreOriginal() override;
+    // What the desktop is to say it cannot apply (nothing at first).
+    void setLimits(DesktopLimits limits);
+    DesktopLimit pointerSpeedLimit() const override;
+    DesktopLimit wheelScrollLinesLimit() const override;
 
     Values values() const;
     // "pointer speed 8", "wheel lines 3", "restored", in order.
@@ -38,6 +42,7 @@ class RecordingDesktopSettings : public DesktopSettings {
     Values original_;
     Values values_;
     std::vector<std::string> changes_;
+    DesktopLimits limits_;
 };
 
 }  // namespace tarvik

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/system.h"
+#include "platform/windows/own_input.h"
 
 namespace tarvik {
 
@@ -16,7 +17,7 @@ class WindowsInputSynth final : public InputSynth {
         if (stroke.extended) {
             flags |= KEYEVENTF_EXTENDEDKEY;
         }
-        keybd_event(stroke.virtualKey, static_cast<BYTE>(stroke.scanCode), flags, 0);
+        keybd_event(stroke.virtualKey, static_cast<BYTE>(stroke.scanCode), flags, kOwnInputTag);
     }
 
     void mouseButton(MouseButton button, bool down) override {
@@ -32,7 +33,7 @@ class WindowsInputSynth final : public InputSynth {
                 flags = down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
                 break;
         }
-        mouse_event(flags, 0, 0, 0, 0);  // wherever the pointer is
+        mouse_event(flags, 0, 0, 0, kOwnInputTag);  // wherever the pointer is
     }
 
     std::uint16_t scanCodeOf(std::uint8_t virtualKey) const override {

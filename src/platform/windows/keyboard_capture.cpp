@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/system.h"
+#include "platform/windows/own_input.h"
 
 namespace tarvik {
 
@@ -86,9 +87,15 @@ class HookKeyboardCapture final : public KeyboardCapture {
         if (code != HC_ACTION) {
             return CallNextHookEx(nullptr, code, message, data);
         }
+        const auto* stroke = reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+        // The keys of a macro this program plays are neither recorded nor
+        // kept from the program they are meant for; keys other programs
+        // inject (an on-screen keyboard) are the user's.
+        if ((stroke->flags & LLKHF_INJECTED) != 0 && stroke->dwExtraInfo == kOwnInputTag) {
+            return CallNextHookEx(nullptr, code, message, data);
+        }
         HookKeyboardCapture* owner = gHookOwner;  // set before the hook, cleared after it
         if (owner != nullptr) {
-            const auto* stroke = reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
             const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
             owner->deliver_({static_cast<std::uint8_t>(stroke->vkCode), down, owner->clock_.now()});
         }

@@ -9,6 +9,7 @@
 #include "core/configuration_rules.h"
 #include "core/user_texts.h"
 #include "storage/profile_file.h"
+#include "ui/desktop_limit_texts.h"
 #include "ui/main_window/hit_test.h"
 #include "ui/main_window/setting_controls.h"
 #include "ui/skin/skin_files.h"
@@ -50,6 +51,18 @@ constexpr PageInfo pageInfo(Page page) {
     }
     return {skin_file::kMainNormal, skin_file::kMainOver, skin_file::kMainDown,
             main_entry::kMainTab, main_entry::kLastTextSlot + 1};
+}
+
+// The line under a row of setting steps, as wide as the row.
+SkinEntry lineUnder(const SkinEntry& first, const SkinEntry& last) {
+    constexpr std::int64_t kGap = 4;
+    constexpr std::int32_t kLineHeight = 18;
+    SkinEntry line;
+    line.x = first.x;
+    line.y = windowCoordinate(std::int64_t{first.y} + first.height + kGap);
+    line.width = windowCoordinate(std::int64_t{last.x} + last.width - first.x);
+    line.height = kLineHeight;
+    return line;
 }
 
 CanvasRect rectOf(const WindowArea& area) {
@@ -471,6 +484,23 @@ void MainWindow::paintTexts(Canvas& canvas, const Shown& shown) {
             }
             centred(entry, text, j == state_.advancedHover ? kRed : fallback);
         }
+    }
+
+    // A speed the desktop does not take is said once, in the line under its
+    // row of steps.
+    if (page == Page::Advanced) {
+        const DesktopLimits limits = services_.program.desktopLimits();
+        const auto note = [&](std::int32_t first, std::int32_t last, DesktopLimit limit) {
+            if (const auto text = notAppliedText(limit)) {
+                centred(lineUnder(layouts_.advancedLayout[static_cast<std::size_t>(first)],
+                                  layouts_.advancedLayout[static_cast<std::size_t>(last)]),
+                        userText(*text, language), kGrey);
+            }
+        };
+        note(advanced_entry::kFirstPointerSpeed,
+             advanced_entry::kFirstPointerSpeed + kMaxPointerSpeed, limits.pointerSpeed);
+        note(advanced_entry::kFirstWheelSpeed, advanced_entry::kFirstWheelSpeed + kMaxWheelSpeed,
+             limits.wheelScrollLines);
     }
 }
 

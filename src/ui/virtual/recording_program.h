@@ -38,6 +38,7 @@ class RecordingProgram : public ProgramOperations {
     const DriverState& driverState() const override { return driver; }
     UiLanguage language() const override { return languageShown; }
     const ProgramPaths& paths() const override { return paths_; }
+    DesktopLimits desktopLimits() const override { return limits; }
 
     // "send", "select 2", "select 2 send", "revert", "reset", "import a.ini",
     // "export a.ini", "macros a.dat": what was asked, in order.
@@ -49,6 +50,7 @@ class RecordingProgram : public ProgramOperations {
     std::optional<std::string> macroFileProblems[2];
     std::vector<std::string> notices;  // what takeNotices returns, once
     std::string statusText;            // what statusNotice returns
+    DesktopLimits limits;
 
   private:
     OperationResult record(std::string operation);

@@ -255,6 +255,36 @@ TEST(EvdevKeyboardSelection, onlyDevicesWithKeysAndAllLettersAreKeyboards) {
     EXPECT_FALSE(isKeyboardDevice({}, {}));
 }
 
+TEST(EvdevKeyboardSelection, theProgramsOwnVirtualKeyboardIsLeftOut) {
+    // The keys of the program's uinput device: every key of the key table
+    // and three mouse buttons, so it looks like any keyboard.
+    std::vector<std::uint8_t> keys((KEY_CNT + 7) / 8);
+    for (const KeyMapping& mapping : keyMappings()) {
+        keys[mapping.evdevCode / 8] |= static_cast<std::uint8_t>(1u << (mapping.evdevCode % 8));
+    }
+    for (const int button : {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}) {
+        keys[button / 8] |= static_cast<std::uint8_t>(1u << (button % 8));
+    }
+    const auto types = bitsOf({EV_SYN, EV_KEY, EV_REL}, EV_CNT);
+    struct Case {
+        InputDeviceIdentity identity;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {{kOwnInputDeviceName, kOwnInputDevicePhys, BUS_VIRTUAL}, false},
+        {{"AT Translated Set 2 keyboard", "isa0060/serio0/input0", BUS_I8042}, true},
+        // Another program's virtual keyboard, an on-screen one: its keys are
+        // the user's.
+        {{"onboard", "", BUS_VIRTUAL}, true},
+        {{kOwnInputDeviceName, "", BUS_VIRTUAL}, true},
+        {{kOwnInputDeviceName, kOwnInputDevicePhys, BUS_USB}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isRecordableKeyboard(types, keys, c.identity), c.recorded)
+            << c.identity.name << " / " << c.identity.phys;
+    }
+}
+
 TEST(EvdevKeyboardSelection, anyBitOfTheKeyStateIsAKeyDown) {
     EXPECT_FALSE(anyKeyDownIn(std::vector<std::uint8_t>((KEY_CNT + 7) / 8)));
     EXPECT_TRUE(anyKeyDownIn(bitsOf({KEY_ESC}, KEY_CNT)));

@@ -12,13 +12,17 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/desktop_settings_backends.h"
 #include "platform/linux/input_synth_backends.h"
 #include "platform/system.h"
 #include "tests/support/environment_override.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/x_input.h"
 #include "tests/support/xvfb_server.h"
 
@@ -172,81 +176,178 @@ TEST_F(XTestSynthTest, systemChoiceFallsBackToXTestAndThenToAClearMessage) {
 
 using X11DesktopSettingsTest = X11Test;
 
-TEST_F(X11DesktopSettingsTest, setsThePointerSpeedAndRestoresTheUsersOwnAccelerationAtClose) {
-    // The user's own acceleration, not the X default.
+// Xvfb's pointers are not libinput's, as no mouse of this kind is: the speed
+// is left alone, with the reason, and so is every other pointer's motion.
+TEST_F(X11DesktopSettingsTest, withoutTheMouseAsALibinputDeviceNothingIsSetAndTheReasonIsGiven) {
     XChangePointerControl(observer(), True, True, 3, 1, 7);
     XSync(observer(), False);
+    EnvironmentOverride environment;
+    environment.set("WAYLAND_DISPLAY", nullptr);
+    environment.set("XDG_SESSION_TYPE", "x11");
+    environment.set("XDG_CURRENT_DESKTOP", nullptr);
+    environment.set("DISPLAY", displayName().c_str());
+    const auto settings = makeSystemDesktopSettings();
+    EXPECT_EQ(settings->pointerSpeed(), std::nullopt);
+    EXPECT_FALSE(settings->setPointerSpeed(8));
+    EXPECT_EQ(settings->pointerSpeedLimit(), DesktopLimit::MouseNotLibinput);
+    EXPECT_EQ(settings->wheelScrollLines(), std::nullopt);
+    EXPECT_FALSE(settings->setWheelScrollLines(3));
+    EXPECT_EQ(settings->wheelScrollLinesLimit(), DesktopLimit::NoWheelSetting);
+    settings->restoreOriginal();
 
-    std::string error;
-    const auto settings = makeX11DesktopSettings(displayName(), error);
-    ASSERT_TRUE(settings) << error;
-    EXPECT_EQ(settings->pointerSpeed(), 15);
-
-    ASSERT_TRUE(settings->setPointerSpeed(8));
     int numerator = 0;
     int denominator = 0;
     int threshold = 0;
-    XGetPointerControl(observer(), &numerator, &denominator, &threshold);
-    EXPECT_EQ(numerator * 5, denominator * 8);  // 8/5
-    EXPECT_EQ(threshold, 7);
-    EXPECT_EQ(settings->pointerSpeed(), 8);
-
-    EXPECT_FALSE(settings->setPointerSpeed(0));
-    EXPECT_FALSE(settings->setPointerSpeed(21));
-    EXPECT_EQ(settings->pointerSpeed(), 8);
-
-    settings->restoreOriginal();
     XGetPointerControl(observer(), &numerator, &denominator, &threshold);
     EXPECT_EQ(numerator, 3);
     EXPECT_EQ(denominator, 1);
     EXPECT_EQ(threshold, 7);
 }
 
-TEST_F(X11DesktopSettingsTest, saysThatX11HasNoWheelScrollLines) {
-    std::string error;
-    const auto settings = makeX11DesktopSettings(displayName(), error);
-    ASSERT_TRUE(settings) << error;
-    EXPECT_EQ(settings->wheelScrollLines(), std::nullopt);
-    EXPECT_FALSE(settings->setWheelScrollLines(3));
-    EXPECT_NE(settings->limitations().find("wheel"), std::string::npos);
-}
-
-TEST(PointerAcceleration, windowsSpeedsMapOntoXAccelerationAndBack) {
-    for (int speed = 1; speed <= 20; ++speed) {
-        const PointerAcceleration acceleration = pointerAccelerationOfSpeed(speed);
-        EXPECT_EQ(pointerSpeedOfAcceleration(acceleration.numerator, acceleration.denominator),
-                  speed);
+// The X server's pointer devices as the test sets them up.
+class FakePointerDevices final : public XPointerDevices {
+  public:
+    explicit FakePointerDevices(std::vector<XPointerDevice>& devices) : devices_(devices) {}
+    std::vector<XPointerDevice> pointers() override { return devices_; }
+    bool setAccelSpeed(int id, double speed) override {
+        for (XPointerDevice& device : devices_) {
+            if (device.id == id && device.accelSpeed) {
+                device.accelSpeed = speed;
+                return true;
+            }
+        }
+        return false;
     }
-    // The Windows default is the X default.
-    const PointerAcceleration middle = pointerAccelerationOfSpeed(10);
-    EXPECT_EQ(middle.numerator, 2 * middle.denominator);
-    EXPECT_EQ(pointerSpeedOfAcceleration(2, 1), 10);
-    // Accelerations no speed gives are read as the nearest speed.
-    EXPECT_EQ(pointerSpeedOfAcceleration(1, 1), 5);
-    EXPECT_EQ(pointerSpeedOfAcceleration(10, 1), 20);
-    EXPECT_EQ(pointerSpeedOfAcceleration(1, 100), 1);
-    EXPECT_EQ(pointerSpeedOfAcceleration(1, 0), 1);
+
+  private:
+    std::vector<XPointerDevice>& devices_;
+};
+
+TEST(LibinputDesktopSettings, setsOnlyTheMousesOwnPointerDevicesAndPutsThemBackAtClose) {
+    constexpr std::uint16_t kVendor = 0x18F8;
+    constexpr std::uint16_t kProduct = 0x0F99;
+    std::vector<XPointerDevice> devices = {
+        {6, "Logitech USB Optical Mouse", 0x046D, 0xC077, 0.3},
+        // The mouse shows as two pointer devices, one per interface.
+        {9, "TARVIK GAMING MOUSE", kVendor, kProduct, -0.2},
+        {10, "TARVIK GAMING MOUSE Consumer Control", kVendor, kProduct, -0.2},
+        {11, "Virtual core XTEST pointer", std::nullopt, std::nullopt, std::nullopt},
+        {12, "TARVIK mouse host functions", 0, 0, 0.0},
+    };
+    const auto settings = makeLibinputDesktopSettings(std::make_unique<FakePointerDevices>(devices),
+                                                      kVendor, kProduct);
+    EXPECT_EQ(settings->pointerSpeedLimit(), DesktopLimit::NoLimit);
+    EXPECT_EQ(settings->pointerSpeed(), 8);
+
+    ASSERT_TRUE(settings->setPointerSpeed(18));
+    EXPECT_DOUBLE_EQ(*devices[1].accelSpeed, 0.8);
+    EXPECT_DOUBLE_EQ(*devices[2].accelSpeed, 0.8);
+    EXPECT_DOUBLE_EQ(*devices[0].accelSpeed, 0.3);
+    EXPECT_DOUBLE_EQ(*devices[4].accelSpeed, 0.0);
+    EXPECT_EQ(settings->pointerSpeed(), 18);
+    ASSERT_TRUE(settings->setPointerSpeed(2));  // the first speed changed is kept to restore
+    EXPECT_FALSE(settings->setPointerSpeed(0));
+    EXPECT_FALSE(settings->setPointerSpeed(21));
+    EXPECT_EQ(settings->wheelScrollLinesLimit(), DesktopLimit::NoWheelSetting);
+
+    settings->restoreOriginal();
+    EXPECT_DOUBLE_EQ(*devices[1].accelSpeed, -0.2);
+    EXPECT_DOUBLE_EQ(*devices[2].accelSpeed, -0.2);
+    EXPECT_DOUBLE_EQ(*devices[0].accelSpeed, 0.3);
+
+    // Unplugged, or driven by another X driver: nothing to set, and why.
+    devices.erase(devices.begin() + 1, devices.begin() + 3);
+    EXPECT_EQ(settings->pointerSpeed(), std::nullopt);
+    EXPECT_FALSE(settings->setPointerSpeed(10));
+    EXPECT_EQ(settings->pointerSpeedLimit(), DesktopLimit::MouseNotLibinput);
+    EXPECT_DOUBLE_EQ(*devices[0].accelSpeed, 0.3);
 }
 
-TEST_F(X11DesktopSettingsTest, systemChoiceUsesXOnlyInAnX11Session) {
+TEST(PointerSpeed, theTenStepsMapOntoLibinputsSpeedAndBack) {
+    // The Windows speeds the send step sets for the ten steps, and the
+    // libinput speed each gives: the Windows default is libinput's.
+    const std::pair<int, double> steps[] = {{1, -0.9}, {2, -0.8}, {4, -0.6}, {6, -0.4},
+                                            {8, -0.2}, {10, 0.0}, {12, 0.2}, {14, 0.4},
+                                            {16, 0.6}, {18, 0.8}, {20, 1.0}};
+    for (const auto& [windows, libinput] : steps) {
+        EXPECT_DOUBLE_EQ(libinputSpeedOfPointerSpeed(windows), libinput) << windows;
+        EXPECT_EQ(pointerSpeedOfLibinputSpeed(libinput), windows);
+    }
+    EXPECT_EQ(pointerSpeedOfLibinputSpeed(-1.0), 1);
+    EXPECT_EQ(pointerSpeedOfLibinputSpeed(0.33), 13);
+    EXPECT_EQ(pointerSpeedOfLibinputSpeed(5.0), 20);
+}
+
+// GNOME's settings through the real gsettings program, kept in a key file of
+// the test's own instead of the user's dconf database.
+class GnomeDesktopSettingsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (::access(kGSettings, X_OK) != 0) {
+            GTEST_SKIP() << "gsettings is not installed";
+        }
+        environment_.set("GSETTINGS_BACKEND", "keyfile");
+        environment_.set("XDG_CONFIG_HOME", folder_.path().c_str());
+        ASSERT_TRUE(makeGSettingsProgram(kGSettings)->set(kSchema, "speed", "0.3"));
+    }
+    double speed() {
+        return std::stod(makeGSettingsProgram(kGSettings)->get(kSchema, "speed").value_or("nan"));
+    }
+
+    static constexpr const char* kGSettings = "/usr/bin/gsettings";
+    static constexpr const char* kSchema = "org.gnome.desktop.peripherals.mouse";
+    TempFolder folder_;
+    EnvironmentOverride environment_;
+};
+
+TEST_F(GnomeDesktopSettingsTest, setsTheMouseSpeedAndPutsTheUsersBackAtClose) {
+    const auto settings = makeGnomeDesktopSettings(makeGSettingsProgram(kGSettings));
+    EXPECT_EQ(settings->pointerSpeed(), 13);
+    ASSERT_TRUE(settings->setPointerSpeed(4));
+    EXPECT_NEAR(speed(), -0.6, 1e-9);
+    EXPECT_EQ(settings->pointerSpeed(), 4);
+    ASSERT_TRUE(settings->setPointerSpeed(20));
+    EXPECT_EQ(settings->pointerSpeedLimit(), DesktopLimit::NoLimit);
+    EXPECT_EQ(settings->wheelScrollLines(), std::nullopt);
+    EXPECT_EQ(settings->wheelScrollLinesLimit(), DesktopLimit::NoWheelSetting);
+
+    settings->restoreOriginal();
+    EXPECT_NEAR(speed(), 0.3, 1e-9);
+}
+
+TEST_F(GnomeDesktopSettingsTest, aSettingThatCannotBeWrittenIsReported) {
+    const auto missing = makeGnomeDesktopSettings(makeGSettingsProgram("/nonexistent/gsettings"));
+    EXPECT_EQ(missing->pointerSpeed(), std::nullopt);
+    EXPECT_FALSE(missing->setPointerSpeed(10));
+    EXPECT_EQ(missing->pointerSpeedLimit(), DesktopLimit::SettingsRefused);
+    missing->restoreOriginal();  // harmless
+
+    // The system's choice under GNOME, whatever the session.
+    environment_.set("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    environment_.set("WAYLAND_DISPLAY", "wayland-0");
+    const auto system = makeSystemDesktopSettings();
+    EXPECT_EQ(system->pointerSpeed(), 13);
+    EXPECT_EQ(system->wheelScrollLinesLimit(), DesktopLimit::NoWheelSetting);
+}
+
+TEST_F(X11DesktopSettingsTest, systemChoiceSaysWhyNothingIsSetWithoutADisplayOrUnderWayland) {
     EnvironmentOverride environment;
+    environment.set("XDG_CURRENT_DESKTOP", nullptr);
     environment.set("WAYLAND_DISPLAY", nullptr);
     environment.set("XDG_SESSION_TYPE", "x11");
-    environment.set("DISPLAY", displayName().c_str());
-    EXPECT_EQ(makeSystemDesktopSettings()->pointerSpeed(), 10);
-
     environment.set("DISPLAY", nullptr);
     const auto withoutDisplay = makeSystemDesktopSettings();
     EXPECT_EQ(withoutDisplay->pointerSpeed(), std::nullopt);
     EXPECT_FALSE(withoutDisplay->setPointerSpeed(10));
-    EXPECT_NE(withoutDisplay->limitations().find("X display"), std::string::npos);
+    EXPECT_EQ(withoutDisplay->pointerSpeedLimit(), DesktopLimit::NoDisplay);
 
     // Under Wayland the X server's pointer is not the desktop's.
     environment.set("DISPLAY", displayName().c_str());
     environment.set("WAYLAND_DISPLAY", "wayland-0");
     const auto underWayland = makeSystemDesktopSettings();
     EXPECT_EQ(underWayland->pointerSpeed(), std::nullopt);
-    EXPECT_NE(underWayland->limitations().find("Wayland"), std::string::npos);
+    EXPECT_EQ(underWayland->pointerSpeedLimit(), DesktopLimit::Wayland);
+    EXPECT_EQ(underWayland->wheelScrollLinesLimit(), DesktopLimit::Wayland);
 }
 
 }  // namespace

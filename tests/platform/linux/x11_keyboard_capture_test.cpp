@@ -5,13 +5,17 @@
 
 // After gtest: Xlib defines macros (None, Bool) that clash with its names.
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
 #include <memory>
+#include <string_view>
 #include <thread>
 
+#include "platform/linux/input_synth_backends.h"
 #include "platform/linux/keyboard_capture_backends.h"
 #include "platform/system.h"
 #include "tests/platform/captured_key_log.h"
@@ -212,6 +216,73 @@ TEST_F(X11KeyboardCaptureTest, keypadGivesDigitsWithNumLockAndNavigationKeysWith
                                                                              {103, false},
                                                                              {144, true},
                                                                              {144, false}}));
+}
+
+// The server's own keyboard device, as a keyboard plugged in: XTest can send
+// keys through it, and they come from it, not from the XTest device.
+class ServerKeyboard {
+  public:
+    explicit ServerKeyboard(Display* display) : display_(display) {
+        int count = 0;
+        XIDeviceInfo* info = XIQueryDevice(display, XIAllDevices, &count);
+        for (int i = 0; i < count && device_ == nullptr; ++i) {
+            if (info[i].use == XISlaveKeyboard &&
+                std::string_view(info[i].name).find("XTEST") == std::string_view::npos) {
+                device_ = XOpenDevice(display, static_cast<XID>(info[i].deviceid));
+            }
+        }
+        XIFreeDeviceInfo(info);
+    }
+    ~ServerKeyboard() {
+        if (device_ != nullptr) {
+            XCloseDevice(display_, device_);
+        }
+    }
+    ServerKeyboard(const ServerKeyboard&) = delete;
+    ServerKeyboard& operator=(const ServerKeyboard&) = delete;
+
+    bool ready() const { return device_ != nullptr; }
+    void tap(KeySym keysym) {
+        const unsigned int keycode = XKeysymToKeycode(display_, keysym);
+        XTestFakeDeviceKeyEvent(display_, device_, keycode, True, nullptr, 0, CurrentTime);
+        XTestFakeDeviceKeyEvent(display_, device_, keycode, False, nullptr, 0, CurrentTime);
+        XFlush(display_);
+    }
+
+  private:
+    Display* display_;
+    XDevice* device_ = nullptr;
+};
+
+TEST_F(X11KeyboardCaptureTest, leavesOutTheKeysThisProgramPlaysButRecordsOtherProgramsKeys) {
+    XKeyboardControl control{};
+    control.auto_repeat_mode = AutoRepeatModeOn;
+    XChangeKeyboardControl(other_.get(), KBAutoRepeatMode, &control);
+    XSync(other_.get(), False);
+    ServerKeyboard keyboard(other_.get());
+    ASSERT_TRUE(keyboard.ready());
+    std::string error;
+    const auto synth = makeXTestSynth(server_->display(), error);
+    ASSERT_TRUE(synth) << error;
+
+    CapturedKeyLog log;
+    ASSERT_TRUE(capture_->start(log.sink())) << capture_->problem();
+    // A macro holds Q long enough for the server to repeat it, while the
+    // user types on the keyboard and an on-screen keyboard sends its keys
+    // through XTest as well.
+    synth->key({.virtualKey = 'Q'});
+    std::this_thread::sleep_for(900ms);
+    keyboard.tap(XK_w);
+    tap(XK_e);
+    synth->key({.virtualKey = 'Q', .up = true});
+    keyboard.tap(XK_r);
+    EXPECT_EQ(
+        CapturedKeyLog::events(log.waitFor(6)),
+        (std::vector<KeyEvent>{
+            {'W', true}, {'W', false}, {'E', true}, {'E', false}, {'R', true}, {'R', false}}));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(log.keys().size(), 6u);
+    capture_->stop();
 }
 
 TEST(X11KeyboardCapture, saysWhichDisplayItCannotOpen) {

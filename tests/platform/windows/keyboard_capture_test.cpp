@@ -128,6 +128,25 @@ TEST_F(HookKeyboardCaptureTest, deliversKeysInOrderAndConsumesThem) {
     EXPECT_EQ(log.keys().size(), 8u);
 }
 
+TEST_F(HookKeyboardCaptureTest, passesOnTheKeysThisProgramPlaysWithoutRecordingThem) {
+    const auto synth = makeSystemInputSynth();
+    CapturedKeyLog log;
+    ASSERT_TRUE(capture_->start(log.sink())) << capture_->problem();
+    // A macro's keys, between keys of the keyboard (injected too, as an
+    // on-screen keyboard's are).
+    tap('A');
+    synth->key({.virtualKey = 'Q', .scanCode = synth->scanCodeOf('Q')});
+    synth->key({.virtualKey = 'Q', .scanCode = synth->scanCodeOf('Q'), .up = true});
+    tap('B');
+    EXPECT_EQ(CapturedKeyLog::events(log.waitFor(4)),
+              (std::vector<KeyEvent>{{'A', true}, {'A', false}, {'B', true}, {'B', false}}));
+    pump(200ms);
+    EXPECT_EQ(log.keys().size(), 4u);
+    // The program the macro plays for still gets them.
+    EXPECT_EQ(gWindowKeys, std::vector<WPARAM>{'Q'});
+    capture_->stop();
+}
+
 TEST_F(HookKeyboardCaptureTest, startsAgainAfterTheStopAndStopsHarmlesslyTwice) {
     capture_->stop();  // before any start
     for (int round = 0; round < 2; ++round) {

@@ -530,6 +530,52 @@ TEST_F(WindowTest, NoticesAreToldOnceAndNotAgainByTheOperationThatMetThem) {
     EXPECT_EQ(host.messages.back(), "the mouse took 3 of 11 reports");
 }
 
+// A speed the desktop does not take is said once, under its row of steps, in
+// the language shown; nothing is said of one it takes, nor on other pages.
+TEST_F(WindowTest, ASpeedTheDesktopDoesNotTakeIsSaidOnceUnderItsRow) {
+    program.limits = {DesktopLimit::MouseNotLibinput, DesktopLimit::NoWheelSetting};
+    window();
+    const auto notes = [&] {
+        std::vector<TextCall> found;
+        for (const TextCall& text : paint().texts) {
+            if (text.text.find("pplied") != std::string::npos ||
+                text.text.find("未应用") != std::string::npos) {
+                found.push_back(text);
+            }
+        }
+        return found;
+    };
+    EXPECT_TRUE(notes().empty()) << "the main page has no speeds";
+
+    click(mainEntry(main_entry::kAdvancedTab));
+    const auto under = [&](const TextCall& note, std::int32_t firstStep) {
+        const SkinEntry& first = advancedEntry(firstStep);
+        const SkinEntry& last = advancedEntry(firstStep + 9);
+        return note.clip.y >= first.y + first.height && note.clip.x >= first.x &&
+               note.clip.x + note.clip.width <= last.x + last.width;
+    };
+    auto shown = notes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "Not applied: no libinput device of the mouse");
+    EXPECT_TRUE(under(shown[0], advanced_entry::kFirstPointerSpeed));
+    EXPECT_EQ(shown[1].text, "Not applied: the desktop has no such setting");
+    EXPECT_TRUE(under(shown[1], advanced_entry::kFirstWheelSpeed));
+    EXPECT_FALSE(under(shown[1], advanced_entry::kFirstPointerSpeed) &&
+                 shown[1].clip.y < advancedEntry(advanced_entry::kFirstWheelSpeed).y);
+
+    program.languageShown = UiLanguage::Chinese;
+    shown = notes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "未应用：鼠标不由 libinput 驱动");
+
+    program.limits = {DesktopLimit::NoLimit, DesktopLimit::Wayland};
+    program.languageShown = UiLanguage::English;
+    shown = notes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Not applied: set it in the desktop's settings");
+    EXPECT_TRUE(under(shown[0], advanced_entry::kFirstWheelSpeed));
+}
+
 TEST_F(WindowTest, FunctionLabelsNameTheFunctionOrTheMacro) {
     program.macros().addMacro("zero");
     program.macros().addMacro("one");
