@@ -267,8 +267,8 @@ TEST(KdeGlobalsFile, theChangeNoticeReachesTheSessionBus) {
     ChildProcess bus({kBusDaemon, "--session", "--nofork", "--print-address=1"});
     const auto address = bus.nextLine(std::chrono::steady_clock::now() + 10s);
     ASSERT_TRUE(address && !address->empty()) << "the bus did not start";
-    ChildProcess monitor({kBusMonitor, "--address", *address, "--profile",
-                          "type='signal',interface='org.kde.KGlobalSettings'"});
+    ChildProcess monitor(
+        {kBusMonitor, "--address", *address, "type='signal',interface='org.kde.KGlobalSettings'"});
     // The monitor's own NameAcquired signal says it listens.
     ASSERT_TRUE(monitor.nextLine(std::chrono::steady_clock::now() + 10s));
 
@@ -277,13 +277,19 @@ TEST(KdeGlobalsFile, theChangeNoticeReachesTheSessionBus) {
     TempFolder folder;
     EXPECT_TRUE(makeKdeGlobalsFile((folder.path() / "kdeglobals").string(), kBusSend)
                     ->notifyMouseChanged());
-    std::optional<std::string> line;
-    bool seen = false;
-    while (!seen && (line = monitor.nextLine(std::chrono::steady_clock::now() + 10s))) {
-        seen = line->find("/KGlobalSettings\torg.kde.KGlobalSettings\tnotifyChange") !=
-               std::string::npos;
+    // The signal's header line, then one line for each argument.
+    std::vector<std::string> notice;
+    for (std::optional<std::string> line;
+         notice.size() < 3 && (line = monitor.nextLine(std::chrono::steady_clock::now() + 10s));) {
+        if (!notice.empty() ||
+            line->find("path=/KGlobalSettings; interface=org.kde.KGlobalSettings; "
+                       "member=notifyChange") != std::string::npos) {
+            notice.push_back(*line);
+        }
     }
-    EXPECT_TRUE(seen) << "no notifyChange on the bus";
+    ASSERT_EQ(notice.size(), 3u) << "no notifyChange on the bus";
+    EXPECT_EQ(notice[1], "   int32 3");  // SettingsChanged
+    EXPECT_EQ(notice[2], "   int32 0");  // of the mouse
     monitor.signal(SIGTERM);
     bus.signal(SIGTERM);
 }
