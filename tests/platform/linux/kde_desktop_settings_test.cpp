@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -28,6 +29,14 @@ using namespace std::chrono_literals;
 
 constexpr std::uint16_t kVendor = 0x18F8;
 constexpr std::uint16_t kProduct = 0x0F99;
+
+std::optional<std::string> fileBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 // KWin's devices as the test sets them up; nothing while KWin is away.
 class FakeKWinDevices final : public KWinInputDevices {
@@ -115,6 +124,79 @@ TEST(KWinDesktopSettings, readsBusctlsOutput) {
     EXPECT_EQ(busctlStrings("as 3 \"event3\" \"event5\"\n"), std::nullopt);
     EXPECT_EQ(busctlStrings("as 1 \"event3\n"), std::nullopt);
     EXPECT_EQ(busctlStrings("a 1 \"event3\"\n"), std::nullopt);
+}
+
+// The busctl calls for KWin's devices, against a stand-in for busctl that
+// answers as KWin would and fails any other call.
+TEST(KWinDesktopSettings, asksAndSetsKWinsDevicesThroughBusctl) {
+    TempFolder folder;
+    const auto program = folder.path() / "busctl";
+    const auto calls = folder.path() / "calls";
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\n"
+                  "echo \"$*\" >> '"
+               << calls.string()
+               << "'\n"
+                  "get='--user get-property org.kde.KWin /org/kde/KWin/InputDevice'\n"
+                  "case \"$*\" in\n"
+                  "\"$get org.kde.KWin.InputDeviceManager devicesSysNames\")\n"
+                  "  echo 'as 3 \"event2\" \"event5\" \"../x\"' ;;\n"
+                  "\"$get/event2 org.kde.KWin.InputDevice vendor\") echo 'u 1133' ;;\n"
+                  "\"$get/event2 org.kde.KWin.InputDevice product\") echo 'u 49271' ;;\n"
+                  "\"$get/event5 org.kde.KWin.InputDevice vendor\") echo 'u 6392' ;;\n"
+                  "\"$get/event5 org.kde.KWin.InputDevice product\") echo 'u 3993' ;;\n"
+                  "\"$get/\"event[25]\" org.kde.KWin.InputDevice pointer\") echo 'b true' ;;\n"
+                  "\"$get/\"event[25]\" org.kde.KWin.InputDevice pointerAcceleration\")\n"
+                  "  echo 'd -0.2' ;;\n"
+                  "'--user set-property org.kde.KWin /org/kde/KWin/InputDevice/event5 "
+                  "org.kde.KWin.InputDevice pointerAcceleration d 0.8') ;;\n"
+                  "*) exit 1 ;;\n"
+                  "esac\n";
+    }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+
+    const auto devices = makeKWinInputDevicesProgram(program.string());
+    const auto found = devices->devices();
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 2u) << "a name that is no path element was asked for";
+    EXPECT_EQ((*found)[1].sysName, "event5");
+    EXPECT_EQ((*found)[1].vendor, kVendor);
+    EXPECT_EQ((*found)[1].product, kProduct);
+    EXPECT_TRUE((*found)[1].pointer);
+    EXPECT_EQ((*found)[1].pointerAcceleration, -0.2);
+
+    const auto settings =
+        makeKWinDesktopSettings(makeKWinInputDevicesProgram(program.string()), kVendor, kProduct);
+    EXPECT_TRUE(settings->setPointerSpeed(18));
+    EXPECT_FALSE(devices->setPointerAcceleration("event2", 0.8));
+    EXPECT_FALSE(devices->setPointerAcceleration("../event5", 0.8));
+    std::filesystem::remove(program);
+    EXPECT_EQ(devices->devices(), std::nullopt);
+    EXPECT_EQ(fileBytes(calls)->find("../"), std::string::npos);
+}
+
+// busctl's own output, from the bus daemon's properties.
+TEST(KWinDesktopSettings, readsTheListsTheRealBusctlPrints) {
+    constexpr const char* kBusDaemon = "/usr/bin/dbus-daemon";
+    constexpr const char* kBusctl = "/usr/bin/busctl";
+    if (::access(kBusDaemon, X_OK) != 0 || ::access(kBusctl, X_OK) != 0) {
+        GTEST_SKIP() << "dbus-daemon or busctl is not installed";
+    }
+    ChildProcess bus({kBusDaemon, "--session", "--nofork", "--print-address=1"});
+    const auto address = bus.nextLine(std::chrono::steady_clock::now() + 10s);
+    ASSERT_TRUE(address && !address->empty()) << "the bus did not start";
+    ChildProcess busctl({"/usr/bin/env", "DBUS_SESSION_BUS_ADDRESS=" + *address, kBusctl, "--user",
+                         "get-property", "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus", "Interfaces"});
+    const auto line = busctl.nextLine(std::chrono::steady_clock::now() + 10s);
+    ASSERT_TRUE(line);
+    const auto interfaces = busctlStrings(*line + "\n");
+    ASSERT_TRUE(interfaces) << *line;
+    EXPECT_NE(std::find(interfaces->begin(), interfaces->end(), "org.freedesktop.DBus.Monitoring"),
+              interfaces->end())
+        << *line;
+    bus.signal(SIGTERM);
 }
 
 // kdeglobals as the test sets it up; nothing: no file.
@@ -221,14 +303,6 @@ TEST(KdeDesktopSettings, anUnreadableFileIsReportedAndLeftAlone) {
     EXPECT_EQ(globals.notices, 0);
     // The pointer is the pointer backend's.
     EXPECT_EQ(settings->pointerSpeedLimit(), DesktopLimit::Wayland);
-}
-
-std::optional<std::string> fileBytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 TEST(KdeGlobalsFile, writesReplacesAndRemovesTheFileKeepingItsPermissions) {
