@@ -13,8 +13,8 @@ enum class DesktopLimit : std::uint8_t {
     // A Wayland desktop whose settings this program does not know.
     Wayland,
     NoDisplay,
-    // On X, no pointer device of the mouse is driven by libinput (the mouse
-    // is not plugged in, or another X driver drives it).
+    // No pointer device of the mouse is driven by libinput, on X or in KWin
+    // (the mouse is not plugged in, or another X driver drives it).
     MouseNotLibinput,
     // The desktop has no setting for the lines one wheel step scrolls.
     NoWheelSetting,
