@@ -26,7 +26,10 @@ class DisplayProgram : public ChildProcess {
                    const std::string& runtimeFolder = {}, Environment environment = {})
         : ChildProcess(std::move(args), [display, runtimeFolder, environment] {
               ::setenv("DISPLAY", display.c_str(), 1);
-              for (const char* name : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"}) {
+              // XDG_CURRENT_DESKTOP too: on the developer's own GNOME or KDE the
+              // program would set that desktop's mouse and wheel settings.
+              for (const char* name : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM",
+                                       "XDG_CURRENT_DESKTOP"}) {
                   ::unsetenv(name);
               }
               if (!runtimeFolder.empty()) {
