@@ -32,6 +32,11 @@ struct CanvasRect {
 // WenQuanYi Zen Hei).
 enum class TextFont { English, Chinese };
 
+// The English font's cell, as every front end draws it: a line (ascent and
+// descent) 15 pixels high, every character 7 pixels wide.
+inline constexpr std::int32_t kEnglishFontCellHeight = 15;
+inline constexpr std::int32_t kEnglishFontCharacterWidth = 7;
+
 class Canvas {
   public:
     virtual ~Canvas() = default;

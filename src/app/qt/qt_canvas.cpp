@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 
 #include <algorithm>
 #include <cstdint>
@@ -62,8 +63,39 @@ QFont textFontOf(TextFont which, const TextFontFamilies& families) {
     if (which == TextFont::Chinese) {
         return textFont(families.chinese, 12, QFont::SansSerif);
     }
-    QFont english = textFont(families.english, 15, QFont::Monospace);
+    return englishTextFont(families.english);
+}
+
+QFont englishTextFont(const QString& family) {
+    // Asked once per family: the metrics cost more than a paint may spend.
+    static QString madeFor;
+    static QFont made;
+    if (madeFor == family && !family.isEmpty()) {
+        return made;
+    }
+    // A pixel size is the em, while the cell counts the whole line: the
+    // largest em whose line fits the cell, then stretched (or narrowed) to
+    // the cell's character width. At Qt's own em of 15 DejaVu Sans Mono's
+    // line is 18 pixels and its characters 9 wide, and centred texts such as
+    // the warning's run out of their entries.
+    QFont english = textFont(family, kEnglishFontCellHeight, QFont::Monospace);
     english.setFixedPitch(true);
+    for (int size = kEnglishFontCellHeight; size > 1; --size) {
+        english.setPixelSize(size);
+        if (QFontMetrics(english).height() <= kEnglishFontCellHeight) {
+            break;
+        }
+    }
+    const qreal advance = QFontMetricsF(english).horizontalAdvance(QLatin1Char('x'));
+    if (advance > 0) {
+        english.setStretch(qRound(100.0 * kEnglishFontCharacterWidth / advance));
+        // The stretch goes by whole percents: the spacing makes up the rest,
+        // so a text of n characters is 7n pixels wide as on Windows.
+        const qreal stretched = QFontMetricsF(english).horizontalAdvance(QLatin1Char('x'));
+        english.setLetterSpacing(QFont::AbsoluteSpacing, kEnglishFontCharacterWidth - stretched);
+    }
+    madeFor = family;
+    made = english;
     return english;
 }
 

@@ -29,6 +29,9 @@ const TextFontFamilies& systemTextFontFamilies();
 // The text font of an interface language, as the window's texts and its
 // controls show them.
 QFont textFontOf(TextFont which, const TextFontFamilies& families = systemTextFontFamilies());
+// The English font of `family` in the cell every front end draws it in
+// (kEnglishFontCellHeight, kEnglishFontCharacterWidth).
+QFont englishTextFont(const QString& family);
 
 class QtCanvas final : public Canvas {
   public:

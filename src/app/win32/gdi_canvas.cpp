@@ -79,7 +79,7 @@ LONG sumWithoutWrap(std::int32_t start, std::int32_t length) {
 GdiFonts::GdiFonts() {
     faces_[0] =
         firstInstalled({L"Consolas", L"DejaVu Sans Mono", L"Liberation Mono", L"Courier New"});
-    fonts_[0] = CreateFontW(15, 7, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+    fonts_[0] = CreateFontW(kEnglishFontCellHeight, kEnglishFontCharacterWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
                             OUT_CHARACTER_PRECIS, CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY,
                             FIXED_PITCH | FF_ROMAN, faces_[0].c_str());
     // SimSun by its Chinese name (Song typeface), then by its English one.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <climits>
 
 #include "tests/app/qt/qt_test_application.h"
@@ -157,7 +159,14 @@ TEST_F(QtCanvasTest, TextIsDrawnInItsColourInsideTheClipOnly) {
 
 TEST_F(QtCanvasTest, TheTwoTextFontsHaveTheirPixelSizes) {
     QtCanvas canvas(target_);
-    EXPECT_EQ(canvas.font(TextFont::English).pixelSize(), 15);
+    // The English font fills the Windows program's cell: lines 15 pixels
+    // high at most, characters 7 wide, so texts fit the entries made for it.
+    const QFontMetrics cell(canvas.font(TextFont::English));
+    EXPECT_LE(cell.height(), kEnglishFontCellHeight);
+    EXPECT_GE(cell.height(), kEnglishFontCellHeight - 2);
+    EXPECT_EQ(cell.horizontalAdvance(QLatin1Char('x')), kEnglishFontCharacterWidth);
+    EXPECT_EQ(cell.horizontalAdvance("No other button is Left click. Continue?"),
+              40 * kEnglishFontCharacterWidth);
     EXPECT_EQ(canvas.font(TextFont::Chinese).pixelSize(), 12);
     canvas.setFont(TextFont::Chinese);
     const TextSize chinese = canvas.measureText("宏编程");
