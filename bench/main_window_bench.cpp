@@ -56,6 +56,7 @@ class QuietHost : public WindowHost {
     bool hideToTray() override { return true; }
     void showWindow() override {}
     void showMessage(std::string_view) override {}
+    bool askYesNo(std::string_view) override { return false; }
     void closeWindow() override {}
     void setTitle(std::string_view) override {}
     std::pair<std::int32_t, std::int32_t> windowOrigin() const override { return {0, 0}; }
@@ -85,6 +86,12 @@ class ShippedProgram : public ProgramOperations {
     OperationResult exportConfiguration(const std::filesystem::path&) override { return {}; }
     OperationResult importMacros(const std::filesystem::path&) override { return {}; }
     OperationResult switchLanguage(UiLanguage) override { return {}; }
+    OperationResult switchLanguageWithFactoryMacros(UiLanguage) override { return {}; }
+    std::optional<std::string> unusableMacroFile(UiLanguage) const override {
+        return std::nullopt;
+    }
+    std::vector<std::string> takeNotices() override { return {}; }
+    std::string statusNotice() const override { return {}; }
     ConfigurationStore& store() override { return store_; }
     MacroStore& macros() override { return macros_; }
     const DriverState& driverState() const override { return driver_; }
