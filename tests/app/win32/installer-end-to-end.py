@@ -222,7 +222,8 @@ class Run:
         check(kind == "REG_DWORD" and abs(int(size, 16) - on_disk) <= on_disk // 20 + 4,
               f"uninstall key: EstimatedSize {kind} {size}, the files take {on_disk} KiB")
 
-        version = tuple(int(part) for part in self.version.split(".")) + (0,)
+        numbers = [int(part) for part in self.version.split(".")]
+        version = tuple(numbers + [0] * (4 - len(numbers)))
         found = fixed_file_version(os.path.join(self.install, PROGRAM))
         check(found == version, f"the installed program's version is {found}, not {version}")
 

@@ -72,8 +72,9 @@ TEST(ProgramVersion, EachProgramCarriesTheProjectVersionAndItsNamesInBothLanguag
         const VS_FIXEDFILEINFO* fixed = info.fixed();
         ASSERT_NE(fixed, nullptr);
         EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-        EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(TARVIK_VERSION_MINOR, TARVIK_VERSION_MAJOR));
-        EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(0, TARVIK_VERSION_PATCH));
+        constexpr WORD kNumbers[] = {TARVIK_VERSION_NUMBERS};
+        EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(kNumbers[1], kNumbers[0]));
+        EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(kNumbers[3], kNumbers[2]));
         EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
         EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
 
