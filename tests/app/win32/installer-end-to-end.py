@@ -12,7 +12,9 @@ version, publisher, icon, size and uninstall commands, and the start with
 Windows; the installed tarvik-mouse.exe carries the version resource, starts
 from another working folder, sends the configuration to the Linux-built
 virtual mouse (over loopback TCP) and shows its window, and ends with the
-close sequence on WM_CLOSE. An install over it keeps the user's config.ini,
+close sequence on WM_CLOSE; where it keeps the user's files in
+%APPDATA%\\<product>, it wrote nothing beside itself (REQUIRE_USER_FOLDER
+makes that folder a must). An install over it keeps the user's config.ini,
 the start with Windows and the user's veto of it. A silent uninstall leaves
 no program file, shortcut or registry value naming the program, and keeps
 the user's folder %APPDATA%\\<product>; /REMOVEUSERFILES removes it too.
@@ -260,6 +262,12 @@ class Run:
         if REQUIRE_USER_FOLDER or os.path.isdir(self.user_folder):
             check(os.path.isfile(os.path.join(self.user_folder, "config.ini")),
                   f"no config.ini in {self.user_folder} after the first start")
+            # The installed program wrote nothing beside itself.
+            with zipfile.ZipFile(self.zip) as archive:
+                for name in self.zip_files():
+                    with open(os.path.join(self.install, name), "rb") as installed:
+                        check(installed.read() == archive.read(self.product + "/" + name),
+                              f"the installed program changed its {name}")
             return self.user_folder
         print("installer-end-to-end: the program keeps the user's files beside itself")
         return self.install
