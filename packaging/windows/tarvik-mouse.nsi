@@ -69,6 +69,8 @@ LangString StartWithWindows ${LANG_ENGLISH} "Start with Windows"
 LangString StartWithWindows ${LANG_SIMPCHINESE} "开机启动"
 LangString RemoveUserFiles ${LANG_ENGLISH} "Remove my settings and macros"
 LangString RemoveUserFiles ${LANG_SIMPCHINESE} "删除我的设置与宏"
+LangString ProgramStillRuns ${LANG_ENGLISH} "${PRODUCT_NAME} is still running. Close it, then choose Retry."
+LangString ProgramStillRuns ${LANG_SIMPCHINESE} "${PRODUCT_NAME} 仍在运行。请关闭它，然后选择“重试”。"
 
 VIProductVersion "${VERSION_QUAD}"
 VIFileVersion "${VERSION_QUAD}"
@@ -89,8 +91,40 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
     ${EndIf}
 !macroend
 
+; A running program holds its files: its windows are asked to close (the
+; close sequence puts the mouse and the desktop settings back), then the
+; program file is waited for until it can be replaced. Whatever still holds it
+; after that (tarvikctl run, say) is for the user to end: Retry or Cancel,
+; which is Cancel when silent.
+!macro CLOSE_RUNNING_PROGRAM
+    StrCpy $2 0
+    ${Do}
+        FindWindow $0 "${WINDOW_CLASS}"
+        ${If} $0 <> 0
+            SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+        ${ElseIfNot} ${FileExists} "$INSTDIR\${PROGRAM}"
+            ${Break}
+        ${Else}
+            ClearErrors
+            FileOpen $1 "$INSTDIR\${PROGRAM}" a
+            ${IfNot} ${Errors}
+                FileClose $1
+                ${Break}
+            ${EndIf}
+        ${EndIf}
+        Sleep 200
+        IntOp $2 $2 + 1
+        ${If} $2 >= 50
+            MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(ProgramStillRuns)" /SD IDCANCEL IDRETRY +2
+            Abort "$(ProgramStillRuns)"
+            StrCpy $2 0
+        ${EndIf}
+    ${Loop}
+!macroend
+
 Section "${PRODUCT_NAME}" SecProgram
     SectionIn RO
+    !insertmacro CLOSE_RUNNING_PROGRAM
     !insertmacro TARVIK_INSTALL_FILES
     ; Empty: that it is there is what counts.
     FileOpen $0 "$INSTDIR\${MARKER}" w
@@ -144,6 +178,7 @@ FunctionEnd
 
 Section "un.${PRODUCT_NAME}" SecUninstallProgram
     SectionIn RO
+    !insertmacro CLOSE_RUNNING_PROGRAM
     !insertmacro REMOVE_RUN_VALUE
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
     Delete "${SHORTCUT}"

@@ -14,10 +14,12 @@ from another working folder, sends the configuration to the Linux-built
 virtual mouse (over loopback TCP) and shows its window, and ends with the
 close sequence on WM_CLOSE; where it keeps the user's files in
 %APPDATA%\\<product>, it wrote nothing beside itself (REQUIRE_USER_FOLDER
-makes that folder a must). An install over it keeps the user's config.ini,
+makes that folder a must). An install over the running program ends it
+with the close sequence first and keeps the user's config.ini,
 the start with Windows and the user's veto of it. A silent uninstall leaves
 no program file, shortcut or registry value naming the program, and keeps
-the user's folder %APPDATA%\\<product>; /REMOVEUSERFILES removes it too.
+the user's folder %APPDATA%\\<product>; /REMOVEUSERFILES removes it too,
+after closing the running program.
 The zip holds the same files without the marker. Exit 77 (skipped) without
 Xvfb, Wine or xdotool.
 
@@ -234,10 +236,9 @@ class Run:
 
     # --- The installed program ---------------------------------------------
 
-    def run_installed_program(self):
+    def start_installed_program(self):
         """The program from the Start menu's place, in another working
-        folder: its configuration reaches the mouse, its window shows, and
-        WM_CLOSE ends it with the close sequence."""
+        folder: its configuration reaches the mouse and its window shows."""
         settings = e2e.read_ini(os.path.join(self.install, "config.ini")).get("Init", {})
         language = "cn" if e2e.wtoi(settings.get("VER_SEL", "")) & 0xFF == 0 else "en"
         self.mouse.forget()
@@ -248,15 +249,17 @@ class Run:
         check(self.mouse.wait_for(e2e.FIRE_TIME_REPORT), "the installed program sent nothing")
         check(wait_until(lambda: e2e.find_window(e2e.TITLES[language])),
               f"no window titled {e2e.TITLES[language]}")
-        subprocess.run(["wine", "taskkill", "/IM", PROGRAM], env=self.env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def program_ended(self, after):
+        """The program ended with the close sequence."""
         try:
             status = self.program.wait(30)
         except subprocess.TimeoutExpired:
-            raise Failure("the installed program did not end after WM_CLOSE")
+            raise Failure(f"the installed program did not end after {after}")
         self.program = None
-        check(status == 0, f"after WM_CLOSE the installed program ended with {status}")
-        check(self.mouse.wait_for(e2e.SHUTDOWN_REPORT, timeout=5), "no shutdown report")
+        check(status == 0, f"after {after} the installed program ended with {status}")
+        check(self.mouse.wait_for(e2e.SHUTDOWN_REPORT, timeout=5),
+              f"no shutdown report after {after}")
 
     def folder_of_user_files(self):
         if REQUIRE_USER_FOLDER or os.path.isdir(self.user_folder):
@@ -300,11 +303,15 @@ class Run:
         check(self.start_with_windows() == ("REG_SZ", run_data),
               f"the start with Windows is {self.start_with_windows()}, not {run_data}")
 
-        self.run_installed_program()
+        self.start_installed_program()
+        subprocess.run(["wine", "taskkill", "/IM", PROGRAM], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.program_ended("WM_CLOSE")
         user_folder = self.folder_of_user_files()
 
-        # An install over it keeps the user's settings, the start with
-        # Windows and the user's veto of it.
+        # An install over the running program closes it first, and keeps the
+        # user's settings, the start with Windows and the user's veto of it.
+        self.start_installed_program()
         settings = os.path.join(user_folder, "config.ini")
         with open(settings, "a", newline="") as file:
             file.write(KEPT_LINE)
@@ -312,6 +319,7 @@ class Run:
                                 "REG_BINARY", "/d", VETO, "/f")
         check(status == 0, f"reg add failed: {out}")
         self.install_package()
+        self.program_ended("an install over it")
         self.check_installed(shipped)
         with open(settings, newline="") as file:
             check(KEPT_LINE in file.read(), f"the install over it changed {settings}")
@@ -331,9 +339,11 @@ class Run:
         check(not mentions, f"the registry still names the program: {mentions}")
         check(os.path.isfile(kept), "the uninstaller removed the user's settings")
 
-        # Asked to, it removes them too.
+        # Asked to, it removes them too; a running program is closed first.
         self.install_package()
+        self.start_installed_program()
         self.uninstall("/REMOVEUSERFILES")
+        self.program_ended("the uninstall")
         check(not os.path.exists(self.user_folder), "/REMOVEUSERFILES left the user's folder")
         check(not self.registry_mentions(), "the second uninstall left registry values")
         return 0
