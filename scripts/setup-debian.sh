@@ -35,6 +35,8 @@ packages=(
     dbus
     # Windows cross build (posix thread model) and Wine to run it
     g++-mingw-w64-x86-64-posix wine wine64
+    # The Windows installer (makensis)
+    nsis
     # Benchmarks (bench preset) and libFuzzer targets (fuzz preset)
     libbenchmark-dev clang libclang-rt-14-dev
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test in three builds: Linux,
 # Linux with AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows
-# cross build with its tests under Wine; then the threaded device and engine
+# cross build with its tests under Wine, its installer and portable zip, the
+# installer tried under Wine; then the threaded device and engine
 # tests under ThreadSanitizer. Then it builds the benchmarks (and runs the
 # quick ones briefly, to show they still run) and the fuzz targets, and
 # smoke-runs each fuzz target on its seeds and the shipped files plus a few
@@ -28,6 +29,14 @@ done
 # loopback TCP: needs both builds, so it runs here rather than in one ctest.
 section "windows + default: tarvik-mouse.exe end to end"
 python3 tests/app/win32/window-end-to-end.py build/windows build/default
+
+# The Windows installer and the portable zip, then a silent install, a start
+# of the installed program, an install over it and two uninstalls under Wine,
+# in a Wine prefix made afresh for it.
+section "windows: installer and portable zip"
+cmake --build --preset windows -j2 --target windows_packages
+section "windows + default: installer end to end"
+python3 tests/app/win32/installer-end-to-end.py build/windows build/default
 
 # The threads of the device link, the engine, the shell, the keyboard capture,
 # the recorder and the owner's control channel under ThreadSanitizer.

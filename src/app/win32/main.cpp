@@ -42,7 +42,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr wchar_t kWindowClass[] = L"TarvikMouseWindow";
 constexpr UINT kTrayIconId = 153;
 constexpr UINT kTrayMessage = WM_USER + 1;
 // The shell's events, posted from its threads to the window's.
@@ -108,9 +107,9 @@ class ProgramWindow {
         windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         windowClass.hIcon = icon_;
         windowClass.hIconSm = smallIcon_;
-        windowClass.lpszClassName = kWindowClass;
+        windowClass.lpszClassName = kMainWindowClass;
         RegisterClassExW(&windowClass);
-        window_ = CreateWindowExW(WS_EX_APPWINDOW, kWindowClass, L"",
+        window_ = CreateWindowExW(WS_EX_APPWINDOW, kMainWindowClass, L"",
                                   WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, 0, 0, 1,
                                   1, nullptr, nullptr, instance, this);
         if (!window_) {
