@@ -147,7 +147,12 @@ int run(int argc, char** argv) {
         std::cerr << kWindowUsage << std::endl;
         return 2;
     }
-    const ProgramPaths paths{options->folder};
+    const FileLocations files = fileLocations(*options);
+    const ProgramPaths& paths = files.paths;
+    // Made before anything reads the user's files; said in the shipped
+    // settings' language when it fails.
+    const OperationResult userFolder =
+        prepareUserFolder(files, languageIn(ProgramPaths{paths.dataFolder}));
     const UiLanguage startLanguage = languageIn(paths);
 
     const auto set = [](const char* name) {
@@ -171,9 +176,17 @@ int run(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
 
+    const QString caption = QApplication::applicationName();
+    if (!userFolder) {
+        std::cerr << "tarvik-mouse: " << userFolder.message << std::endl;
+        QMessageBox box(QMessageBox::NoIcon, caption, QString::fromStdString(userFolder.message),
+                        QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+
     WindowServices services = makeWindowServices(options->virtualMouse);
     auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
-    const QString caption = QApplication::applicationName();
 
     if (!hid) {
         const std::string message = noMouseMessage(startLanguage, problem);
