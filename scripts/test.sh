@@ -13,7 +13,7 @@ cd "$(dirname "$(readlink -f "$0")")/.."
 section() { printf '\n===== %s [%dm%02ds] =====\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
 
 section "Set-up"
-scripts/setup-debian.sh
+scripts/setup-debian.sh test
 
 for preset in default asan windows; do
     section "$preset: configure"
