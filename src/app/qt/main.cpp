@@ -33,6 +33,7 @@
 #include "app/qt/tray_icon.h"
 #include "app/qt/window_input_filter.h"
 #include "app/window_start/window_start.h"
+#include "core/application_id.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
 #include "platform/owner_channel.h"
@@ -175,6 +176,9 @@ int run(int argc, char** argv) {
     // Hidden to the tray, the program has no visible window and runs on.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
+    // Wayland finds the window's .desktop entry, and so its icon, by this id.
+    QApplication::setDesktopFileName(
+        QString::fromUtf8(kApplicationId.data(), static_cast<qsizetype>(kApplicationId.size())));
 
     const QString caption = QApplication::applicationName();
     if (!userFolder) {
