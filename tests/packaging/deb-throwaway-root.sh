@@ -123,8 +123,22 @@ done
 (($(grep -c '^feature' /tmp/mouse.log) > reports)) || fail "configuration 2 did not reach the mouse"
 as_user tarvikctl paths | grep -qx "user folder: $config/tarvik-mouse" || fail "tarvikctl paths names another folder"
 
-kill -TERM "$window"
-wait "$window" || true
+# The job is a subshell running runuser, which waits for the program: the
+# signal goes to the program itself, found among the job's descendants.
+descendant() {  # PID NAME
+    local child
+    for child in $(pgrep -P "$1"); do
+        if [[ $(cat "/proc/$child/comm" 2>/dev/null) == "$2" ]]; then
+            echo "$child"
+            return 0
+        fi
+        descendant "$child" "$2" && return 0
+    done
+    return 1
+}
+program=$(descendant "$window" tarvik-mouse) || fail "tarvik-mouse is not running"
+kill -TERM "$program"
+wait "$window" || fail "the window did not end cleanly: $(cat /tmp/window.log)"
 grep -q "feature 07 20" /tmp/mouse.log || fail "the window did not say goodbye to the mouse"
 
 # The shipped files are as installed: the program wrote nothing under /usr.
