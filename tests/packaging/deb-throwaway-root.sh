@@ -141,6 +141,31 @@ kill -TERM "$program"
 wait "$window" || fail "the window did not end cleanly: $(cat /tmp/window.log)"
 grep -q "feature 07 20" /tmp/mouse.log || fail "the window did not say goodbye to the mouse"
 
+# The Depends hold: every library the installed programs and Qt's X11
+# platform plugin load comes from a package that the package's dependencies
+# reach (this root has more installed than a user's machine, so a library
+# found is not enough). One dpkg -S for all, under each name a library may
+# have on a merged /usr.
+closure=$(apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
+    --no-breaks --no-replaces --no-enhances tarvik-mouse | grep -v '^ ' | sort -u)
+for fixed in fonts-wqy-zenhei fonts-dejavu-core xdg-utils; do
+    grep -qx "$fixed" <<<"$closure" || fail "$fixed is not among the dependencies"
+done
+plugin=$(ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so)
+libraries=$(ldd /usr/bin/tarvik-mouse /usr/bin/tarvikctl /usr/bin/tarvik-virtual-mouse "$plugin" |
+    awk '$2 == "=>" && $3 ~ /^\// { print $3 }' | sort -u)
+declare -A owners=()
+while IFS= read -r line; do
+    owners[${line#*: }]=${line%%:*}
+done < <(for library in $libraries; do
+    printf '%s\n' "$library" "/usr$library" "$(readlink -f "$library")"
+done | sort -u | xargs dpkg -S 2>/dev/null || true)
+for library in $libraries; do
+    owner=${owners[$library]:-${owners[/usr$library]:-${owners[$(readlink -f "$library")]:-}}}
+    [[ -n $owner ]] || fail "no package holds $library"
+    grep -qx "$owner" <<<"$closure" || fail "$library ($owner) is not among the dependencies"
+done
+
 # The shipped files are as installed: the program wrote nothing under /usr.
 dpkg --verify tarvik-mouse || fail "files of the package changed"
 
