@@ -15,9 +15,8 @@ inline constexpr std::string_view kUnixFolderName = "tarvik-mouse";
 // %APPDATA%\<this> on Windows.
 inline constexpr std::string_view kWindowsFolderName = "TARVIK Mouse";
 
-// The empty file the Windows installer puts beside the program: an installed
-// copy keeps the user's files in the user's folder even though, installed
-// for this user alone, it could write beside itself.
+// An empty file of this name beside the executable says "installed" even when
+// a writable config.ini lies there too (a per-user install on Windows).
 inline constexpr std::string_view kInstalledMarkerName = "tarvik-mouse.installed";
 
 }  // namespace tarvik

@@ -65,6 +65,8 @@ enum class UserText {
     NoLayoutFile,                 // %1: path
     FileTooLarge,                 // %1: path, %2: the largest size taken, in bytes
     NotAFile,                     // %1: path
+    NoUserFolder,                 // installed, with no home folder to keep the user's files in
+    CannotMakeUserFolder,         // %1: the folder, %2: the system's reason
     // The mouse.
     ReportsNotTaken,  // %1: taken, %2: of
     MouseRemoved,

@@ -118,5 +118,8 @@ int main(int argc, char** argv) {
     devices.clock = tarvik::makeSteadyClock;
     devices.ownerChannel = tarvik::makeSystemOwnerChannel;
     devices.stop = &stopSignal;
-    return tarvik::runTarvikctl(args, tarvik::executableFolder(), std::cout, std::cerr, devices);
+    const std::filesystem::path exe = tarvik::executableFolder();
+    const tarvik::InstalledFolders installed = tarvik::installedFolders(exe);
+    return tarvik::runTarvikctl(args, {exe, installed.data, installed.user, nullptr}, std::cout,
+                                std::cerr, devices);
 }

@@ -18,6 +18,7 @@
 #include "platform/input_synth.h"
 #include "platform/launcher.h"
 #include "platform/owner_channel.h"
+#include "storage/file_layout.h"
 
 namespace tarvik {
 
@@ -60,9 +61,10 @@ struct DeviceServices {
     StopSignal* stop = nullptr;
 };
 
-// Runs one command line (without the program name). `defaultFolder` is the
-// program folder used when --folder is not given. Returns the exit status.
-int runTarvikctl(const std::vector<std::string>& args, const std::filesystem::path& defaultFolder,
+// Runs one command line (without the program name). `files` says where the
+// program's files are when --folder is not given (storage/file_layout.h).
+// Returns the exit status.
+int runTarvikctl(const std::vector<std::string>& args, const FileLayoutInputs& files,
                  std::ostream& out, std::ostream& err, const DeviceServices& devices = {});
 
 }  // namespace tarvik

@@ -33,6 +33,7 @@
 #include "app/qt/tray_icon.h"
 #include "app/qt/window_input_filter.h"
 #include "app/window_start/window_start.h"
+#include "core/application_id.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
 #include "platform/owner_channel.h"
@@ -147,7 +148,12 @@ int run(int argc, char** argv) {
         std::cerr << kWindowUsage << std::endl;
         return 2;
     }
-    const ProgramPaths paths{options->folder};
+    const FileLocations files = fileLocations(*options);
+    const ProgramPaths& paths = files.paths;
+    // Made before anything reads the user's files; said in the shipped
+    // settings' language when it fails.
+    const OperationResult userFolder =
+        prepareUserFolder(files, languageIn(ProgramPaths{paths.dataFolder}));
     const UiLanguage startLanguage = languageIn(paths);
 
     const auto set = [](const char* name) {
@@ -170,10 +176,21 @@ int run(int argc, char** argv) {
     // Hidden to the tray, the program has no visible window and runs on.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
+    // Wayland finds the window's .desktop entry, and so its icon, by this id.
+    QApplication::setDesktopFileName(
+        QString::fromUtf8(kApplicationId.data(), static_cast<qsizetype>(kApplicationId.size())));
+
+    const QString caption = QApplication::applicationName();
+    if (!userFolder) {
+        std::cerr << "tarvik-mouse: " << userFolder.message << std::endl;
+        QMessageBox box(QMessageBox::NoIcon, caption, QString::fromStdString(userFolder.message),
+                        QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
 
     WindowServices services = makeWindowServices(options->virtualMouse);
     auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
-    const QString caption = QApplication::applicationName();
 
     if (!hid) {
         const std::string message = noMouseMessage(startLanguage, problem);

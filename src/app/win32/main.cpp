@@ -119,7 +119,7 @@ class ProgramWindow {
         host_.emplace(window_, TrayIconSettings{kTrayIconId, kTrayMessage, smallIcon_, L""},
                       fonts_);
         mainWindow_.emplace(MainWindow::Services{shell_, decoder_, *host_, launcher_,
-                                                      std::string(webSiteAddress())});
+                                                 std::string(webSiteAddress())});
         macroEditing_.emplace(window_, fonts_, shell_, *host_, *mainWindow_, clock_);
         events_.attach(window_);
         return true;
@@ -370,8 +370,18 @@ int run(HINSTANCE instance) {
         complain(kWindowUsage);
         return 2;
     }
-    const ProgramPaths paths{options->folder};
+    const FileLocations files = fileLocations(*options);
+    const ProgramPaths& paths = files.paths;
+    // Made before anything reads the user's files; said in the shipped
+    // settings' language when it fails.
+    const OperationResult userFolder =
+        prepareUserFolder(files, languageIn(ProgramPaths{paths.dataFolder}));
     const UiLanguage startLanguage = languageIn(paths);
+    if (!userFolder) {
+        complain(userFolder.message);
+        MessageBoxW(nullptr, widen(userFolder.message).c_str(), L"tarvik-mouse", MB_OK);
+        return 1;
+    }
 
     Ownership owner =
         becomeOwner(makeSystemOwnerChannel(), options->virtualMouse, startLanguage, complain);

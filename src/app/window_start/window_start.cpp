@@ -36,10 +36,13 @@ std::optional<WindowOptions> parseWindowOptions(const std::vector<std::string>& 
             return std::nullopt;
         }
     }
-    if (options.folder.empty()) {
-        options.folder = executableFolder();
-    }
     return options;
+}
+
+FileLocations fileLocations(const WindowOptions& options) {
+    const std::filesystem::path exe = executableFolder();
+    const InstalledFolders installed = installedFolders(exe);
+    return resolveFileLayout(options.folder, {exe, installed.data, installed.user, nullptr});
 }
 
 UiLanguage languageIn(const ProgramPaths& paths) {

@@ -20,6 +20,7 @@
 #include "platform/input_synth.h"
 #include "platform/launcher.h"
 #include "platform/owner_channel.h"
+#include "storage/file_layout.h"
 #include "storage/settings_file.h"
 
 namespace tarvik {
@@ -28,12 +29,16 @@ inline constexpr const char* kWindowUsage =
     "usage: tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]";
 
 struct WindowOptions {
-    std::filesystem::path folder;  // the executable's folder unless --folder
+    std::filesystem::path folder;  // --folder DIR, empty when not given
     std::string virtualMouse;      // --virtual-mouse ADDRESS, empty for the mouse
 };
 
 // `args` with the program's name first; nothing when they are not the options.
 std::optional<WindowOptions> parseWindowOptions(const std::vector<std::string>& args);
+
+// The folders of the program's files: --folder, or this system's portable or
+// installed layout (storage/file_layout.h).
+FileLocations fileLocations(const WindowOptions& options);
 
 // The language the settings file names (a missing or unreadable file: its
 // default).

@@ -12,9 +12,9 @@ version, publisher, icon, size and uninstall commands, and the start with
 Windows; the installed tarvik-mouse.exe carries the version resource, starts
 from another working folder, sends the configuration to the Linux-built
 virtual mouse (over loopback TCP) and shows its window, and ends with the
-close sequence on WM_CLOSE; where it keeps the user's files in
-%APPDATA%\\<product>, it wrote nothing beside itself (REQUIRE_USER_FOLDER
-makes that folder a must). An install over the running program ends it
+close sequence on WM_CLOSE; it keeps the user's files in
+%APPDATA%\\<product>, made from the shipped files on the first start, and
+wrote nothing beside itself. An install over the running program ends it
 with the close sequence first and keeps the user's config.ini,
 the start with Windows and the user's veto of it. A silent uninstall leaves
 no program file, shortcut or registry value naming the program, and keeps
@@ -46,11 +46,6 @@ e2e = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(e2e)
 check, wait_until, Failure = e2e.check, e2e.wait_until, e2e.Failure
 
-# Whether the installed program must keep the user's files in
-# %APPDATA%\<product>. Without it the test takes the folder the program
-# used: %APPDATA%\<product> when the first start made it, else the program's
-# own (a portable layout).
-REQUIRE_USER_FOLDER = False
 
 PROGRAM, UNINSTALLER = "tarvik-mouse.exe", "uninstall.exe"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall"
@@ -262,18 +257,15 @@ class Run:
               f"no shutdown report after {after}")
 
     def folder_of_user_files(self):
-        if REQUIRE_USER_FOLDER or os.path.isdir(self.user_folder):
-            check(os.path.isfile(os.path.join(self.user_folder, "config.ini")),
-                  f"no config.ini in {self.user_folder} after the first start")
-            # The installed program wrote nothing beside itself.
-            with zipfile.ZipFile(self.zip) as archive:
-                for name in self.zip_files():
-                    with open(os.path.join(self.install, name), "rb") as installed:
-                        check(installed.read() == archive.read(self.product + "/" + name),
-                              f"the installed program changed its {name}")
-            return self.user_folder
-        print("installer-end-to-end: the program keeps the user's files beside itself")
-        return self.install
+        check(os.path.isfile(os.path.join(self.user_folder, "config.ini")),
+              f"no config.ini in {self.user_folder} after the first start")
+        # The installed program wrote nothing beside itself.
+        with zipfile.ZipFile(self.zip) as archive:
+            for name in self.zip_files():
+                with open(os.path.join(self.install, name), "rb") as installed:
+                    check(installed.read() == archive.read(self.product + "/" + name),
+                          f"the installed program changed its {name}")
+        return self.user_folder
 
     # --- The run ------------------------------------------------------------
 
