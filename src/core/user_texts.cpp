@@ -128,6 +128,8 @@ constexpr auto kTexts = std::to_array<Entry>({
     {UserText::TrayShowWindow, "Show Window", "显示窗口   "},
     {UserText::TrayExitDriver, "Exit Driver", "关闭驱动"},
     {UserText::TrayAbout, "About", "关于"},
+    {UserText::TrayStartWithDesktop, "Start with the desktop", "开机启动"},
+    {UserText::WaitingForMouse, "waiting for the mouse", "等待鼠标接入"},
     // The About box has only ever been in English.
     {UserText::AboutTitle, "About KEL_GMouse", "About KEL_GMouse"},
     // In both languages alike, as the About box's own texts.

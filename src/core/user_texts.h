@@ -99,6 +99,10 @@ enum class UserText {
     TrayShowWindow,
     TrayExitDriver,
     TrayAbout,
+    TrayStartWithDesktop,  // checked: the program starts hidden at login
+    // Started hidden without the mouse (at login): said in the tray's tip and
+    // the status line, never in a message box.
+    WaitingForMouse,
     AboutTitle,
     SystemMenuAbout,  // the Windows window's system menu
     AboutText,
