@@ -1,12 +1,14 @@
 // tarvik-mouse: the window of the program and the owner of the mouse.
 //
-//   tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]
+//   tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS] [--hidden]
 //
 // One owner per mouse: a second start asks the running one to show its window
 // and ends. The first brings the program up in its start-up order, shows the
 // skinned window, answers tarvikctl on the control channel, and ends through
 // the close sequence (window closed, "Exit Driver", SIGINT, SIGTERM, SIGHUP),
-// or at once when the mouse is unplugged.
+// or at once when the mouse is unplugged. Started with --hidden (at login) it
+// goes to the tray once the configuration is sent, and waits there for a
+// mouse that is missing or unplugged instead of ending.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/qt/about_box.h"
@@ -32,7 +35,9 @@
 #include "app/qt/sleep_watch.h"
 #include "app/qt/tray_icon.h"
 #include "app/qt/window_input_filter.h"
+#include "app/window_start/mouse_wait.h"
 #include "app/window_start/window_start.h"
+#include "platform/autostart.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
 #include "platform/owner_channel.h"
@@ -62,6 +67,7 @@ class WindowEvents final : public ShellEvents {
         std::function<void()> redraw;
         std::function<void()> driverStateChanged;
         std::function<void()> mouseRemoved;
+        std::function<void()> mouseArrived;
         std::function<void()> showWindow;
     };
 
@@ -78,6 +84,7 @@ class WindowEvents final : public ShellEvents {
     void redraw() override { post(&Handlers::redraw); }
     void driverStateChanged() override { post(&Handlers::driverStateChanged); }
     void mouseRemoved() override { post(&Handlers::mouseRemoved); }
+    void mouseArrived() override { post(&Handlers::mouseArrived); }
     bool showWindow() override { return post(&Handlers::showWindow); }
 
   private:
@@ -171,12 +178,17 @@ int run(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
 
-    WindowServices services = makeWindowServices(options->virtualMouse);
+    WindowServices services = makeWindowServices(options->virtualMouse, options->hidden);
     auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
     const QString caption = QApplication::applicationName();
 
     if (!hid) {
         const std::string message = noMouseMessage(startLanguage, problem);
+        if (options->hidden) {
+            // Started at login: no message box to answer.
+            std::cerr << "tarvik-mouse: " << message << std::endl;
+            return 1;
+        }
         QMessageBox box(QMessageBox::NoIcon, caption, QString::fromStdString(message),
                         QMessageBox::Ok);
         box.exec();
@@ -262,10 +274,64 @@ int run(int argc, char** argv) {
     const auto closeSequence = [&] { end(false); };
     const auto endAfterRemoval = [&] { end(true); };
 
+    MouseWait mouseWait(shell, options->hidden);
+    // Waiting for the mouse shows in the tray's tip (and the status line).
+    const auto showWaiting = [&](bool waiting) {
+        const std::string title = mainWindow.title();
+        tray.setToolTip(QString::fromStdString(
+            waiting ? title + " - " + shell.text(UserText::WaitingForMouse) : title));
+        mainWindow.redraw();
+    };
+    const auto mouseRemoved = [&] {
+        if (ended) {
+            return;
+        }
+        if (mouseWait.mouseRemoved() == MouseWait::Step::End) {
+            endAfterRemoval();
+            return;
+        }
+        std::cerr << "tarvik-mouse: " << shell.text(UserText::MouseRemoved) << std::endl;
+        showWaiting(true);
+    };
+    const auto mouseArrived = [&] {
+        if (ended) {
+            return;
+        }
+        ShellResult sent;
+        if (mouseWait.mouseArrived(sent) == MouseWait::Step::Working) {
+            showWaiting(false);
+            mainWindow.driverStateChanged();
+        }
+        if (!sent) {
+            std::cerr << "tarvik-mouse: " << sent.message << std::endl;
+        }
+    };
+    // What went wrong at the start is told once, when the window first shows
+    // (started hidden: when it is first brought out of the tray).
+    bool noticesTold = false;
+    const auto tellNotices = [&] {
+        if (!std::exchange(noticesTold, true)) {
+            host.startTimer(0ms, [&mainWindow] { mainWindow.tellNotices(); });
+        }
+    };
+    const auto showWindow = [&] {
+        host.showWindow();
+        tellNotices();
+    };
+    const std::unique_ptr<Autostart> autostart =
+        makeSystemAutostart(QCoreApplication::applicationFilePath().toStdString());
+
     tray.setActions({
-        .showWindow = [&] { host.showWindow(); },
+        .showWindow = showWindow,
         .exitDriver = closeSequence,
         .about = [&] { showAboutBox(&window, shell.language()); },
+        .startsWithDesktop = [&] { return autostart->enabled(); },
+        .startWithDesktop =
+            [&](bool start) {
+                if (const auto problem = autostart->setEnabled(start)) {
+                    host.showMessage(*problem);
+                }
+            },
     });
     host.setAboutAction([&] { showAboutBox(&window, shell.language()); });
     window.setCloseHandler([&] {
@@ -276,8 +342,9 @@ int run(int argc, char** argv) {
     events.attach(&window, {
                                .redraw = [&] { mainWindow.redraw(); },
                                .driverStateChanged = [&] { mainWindow.driverStateChanged(); },
-                               .mouseRemoved = endAfterRemoval,
-                               .showWindow = [&] { host.showWindow(); },
+                               .mouseRemoved = mouseRemoved,
+                               .mouseArrived = mouseArrived,
+                               .showWindow = showWindow,
                            });
 
     // The start-up order: files, threads, the window's skin and shape, the
@@ -307,17 +374,26 @@ int run(int argc, char** argv) {
     if (const auto macroProblem = shell.macroFileProblem()) {
         std::cerr << "tarvik-mouse: " << *macroProblem << std::endl;
     }
-    if (ShellResult connected = shell.connect(true); !connected) {
-        host.showMessage(connected.message);
-        closeSequence();
-        return 1;
-    }
-    clock->sleepUntil(clock->now() + 5ms);
-    if (ShellResult sent = shell.sendConfiguration(); !sent) {
-        std::cerr << "tarvik-mouse: " << sent.message << std::endl;
-        if (!sent.noticed) {
-            shell.addNotice(sent.message);
-        }
+    ShellResult connected;
+    switch (mouseWait.connectAtStart(connected)) {
+        case MouseWait::Step::End:
+            host.showMessage(connected.message);
+            closeSequence();
+            return 1;
+        case MouseWait::Step::Waiting:
+            // Quietly: the mouse may come later (a receiver, a KVM switch).
+            std::cerr << "tarvik-mouse: " << connected.message << std::endl;
+            showWaiting(true);
+            break;
+        case MouseWait::Step::Working:
+            clock->sleepUntil(clock->now() + 5ms);
+            if (ShellResult sent = shell.sendConfiguration(); !sent) {
+                std::cerr << "tarvik-mouse: " << sent.message << std::endl;
+                if (!sent.noticed) {
+                    shell.addNotice(sent.message);
+                }
+            }
+            break;
     }
 
     // tarvikctl and a second start reach this owner from here on.
@@ -354,9 +430,13 @@ int run(int argc, char** argv) {
     if (ended) {
         return exitStatus;
     }
-    window.show();
-    // What went wrong at the start is told once the window shows.
-    host.startTimer(0ms, [&mainWindow] { mainWindow.tellNotices(); });
+    if (!options->hidden) {
+        window.show();
+        tellNotices();
+    } else if (!tray.showIcon()) {
+        // No tray to wait in: minimised, so that it can be found.
+        window.showMinimized();
+    }
     QApplication::exec();
     closeSequence();
     return exitStatus;

@@ -380,7 +380,7 @@ int run(HINSTANCE instance) {
         return *owner.exitStatus;
     }
 
-    WindowServices services = makeWindowServices(options->virtualMouse);
+    WindowServices services = makeWindowServices(options->virtualMouse, options->hidden);
     auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
 
     if (!hid) {
