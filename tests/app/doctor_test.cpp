@@ -149,5 +149,18 @@ TEST(DoctorTest, TheFindingsAreInTheUsersLanguage) {
     EXPECT_NE(told->find("解决"), std::string::npos);
 }
 
+TEST(DoctorTest, AWindowThatHoldsTheMouseToldOnlyWhatElseKeepsItFromWorking) {
+    MachineFacts facts = wellSetUp();
+    facts.mouseNodes.clear();  // the virtual mouse
+    facts.udevRules = std::vector<std::filesystem::path>{};
+    facts.trayHost = false;
+    EXPECT_EQ(windowStartProblem(facts, {}, kEnglish), std::nullopt);
+    facts.uinputWritable = false;
+    facts.session = DisplaySession::Wayland;
+    const auto told = windowStartProblem(facts, {}, kEnglish);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->find(userText(UserText::DoctorNothingPressed, kEnglish)), 0u);
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -203,4 +203,15 @@ std::optional<std::string> firstProblem(const std::vector<Finding>& findings, Ui
     return std::nullopt;
 }
 
+std::optional<std::string> windowStartProblem(MachineFacts facts, const DesktopLimits& desktop,
+                                              UiLanguage language) {
+    // The mouse is open, however this user came to be allowed to open it.
+    facts.udevRules.reset();
+    facts.mouseNodesRefused.clear();
+    if (facts.mouseNodes.empty()) {
+        facts.mouseNodes.push_back("-");
+    }
+    return firstProblem(examineMachine(facts, desktop, language), language);
+}
+
 }  // namespace tarvik

@@ -43,4 +43,9 @@ std::string describeFindings(const std::vector<Finding>& findings, UiLanguage la
 // nothing keeps the program from working.
 std::optional<std::string> firstProblem(const std::vector<Finding>& findings, UiLanguage language);
 
+// The same for a window program that holds the mouse: what keeps it from
+// working beyond the mouse it has opened.
+std::optional<std::string> windowStartProblem(MachineFacts facts, const DesktopLimits& desktop,
+                                              UiLanguage language);
+
 }  // namespace tarvik

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/doctor/doctor.h"
 #include "app/qt/about_box.h"
 #include "app/qt/macro_editor_view.h"
 #include "app/qt/qt_window_host.h"
@@ -40,6 +41,7 @@
 #include "platform/autostart.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
+#include "platform/machine_facts.h"
 #include "platform/owner_channel.h"
 #include "platform/system.h"
 #include "recorder/macro_recorder.h"
@@ -394,6 +396,15 @@ int run(int argc, char** argv) {
                 }
             }
             break;
+    }
+    // What else this machine lacks, told once with its fix. Not with the
+    // virtual mouse: it stands in for the mouse on machines set up for tests.
+    if (options->virtualMouse.empty()) {
+        if (auto lacking =
+                windowStartProblem(gatherMachineFacts(), shell.desktopLimits(), shell.language())) {
+            std::cerr << "tarvik-mouse: " << *lacking << std::endl;
+            shell.addNotice(std::move(*lacking));
+        }
     }
 
     // tarvikctl and a second start reach this owner from here on.
