@@ -18,6 +18,9 @@ std::string readText(const std::filesystem::path& file) {
 }
 
 TEST(AutostartTest, TheEntryLivesInTheAutostartFolderOfTheUsersConfiguration) {
+#ifdef _WIN32
+    GTEST_SKIP() << "XDG folders are Unix paths";
+#endif
     const std::string name = "autostart/io.github.tarvik_mouse.TarvikMouse.desktop";
     EXPECT_EQ(autostartEntryFile("/x/conf", "/home/u"), std::filesystem::path("/x/conf/" + name));
     // Unset, empty or relative: the default under HOME.
