@@ -640,10 +640,14 @@ TEST_F(WindowOnADesktopTest, StartedHiddenTheWindowWaitsInTheTrayOrMinimised) {
             // autostart entry that starts the program hidden.
             XWindowAttributes iconSize;
             ASSERT_TRUE(XGetWindowAttributes(own.display(), icon, &iconSize));
-            own.click(icon, iconSize.width / 2, iconSize.height / 2, 3);
+            // A click that comes while the icon is still being embedded is
+            // lost: clicked again until the menu opens.
             std::optional<Screen::Found> menu;
-            ASSERT_TRUE(
-                eventually([&] { return (menu = own.findPopup("tarvik-mouse")).has_value(); }));
+            for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
+                own.click(icon, iconSize.width / 2, iconSize.height / 2, 3);
+                eventually([&] { return (menu = own.findPopup("tarvik-mouse")).has_value(); }, 5s);
+            }
+            ASSERT_TRUE(menu) << "no menu on a right click on the icon";
             own.click(menu->window, menu->width / 2, menu->height * 7 / 8);
             const fs::path entry =
                 config / "autostart" / "io.github.tarvik_mouse.TarvikMouse.desktop";
