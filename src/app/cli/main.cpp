@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
     devices.launcher = tarvik::makeSystemLauncher;
     devices.clock = tarvik::makeSteadyClock;
     devices.ownerChannel = tarvik::makeSystemOwnerChannel;
+    devices.machineFacts = [] { return tarvik::gatherMachineFacts(); };
     devices.stop = &stopSignal;
     const std::filesystem::path exe = tarvik::executableFolder();
     const tarvik::InstalledFolders installed = tarvik::installedFolders(exe);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/cli/cli_command.h"
+#include "app/doctor/doctor.h"
 #include "core/button_function.h"
 #include "core/feature_reports.h"
 #include "core/macro_store.h"
@@ -49,6 +50,10 @@ constexpr std::string_view kUsage =
     "  reset                 factory configurations and macros, then send\n"
     "  run                   the driver without a window: carry out host functions\n"
     "                        and macros until interrupted\n"
+    "  doctor                what the program needs on this machine (the mouse and\n"
+    "                        its permissions, the udev rule, pressing keys, recording\n"
+    "                        them, the tray, the desktop settings), with the fix of\n"
+    "                        each problem; exit status 0 only when all is well\n"
     "\n"
     "While a driver runs for the mouse (tarvik-mouse or tarvikctl run), send, select,\n"
     "set, import, reset and macros import are carried out by that driver.\n"
@@ -236,6 +241,30 @@ int paths(const Command& command) {
     return 0;
 }
 
+int doctor(const Command& command) {
+    requireArgs(command, 0, 0);
+    if (!command.devices.machineFacts) {
+        throw CommandError{"this program cannot look at the machine"};
+    }
+    DesktopLimits limits;
+    if (command.devices.desktopSettings) {
+        // Reading the settings is what finds whether they can be applied.
+        if (const auto desktop = command.devices.desktopSettings()) {
+            desktop->pointerSpeed();
+            desktop->wheelScrollLines();
+            limits = {desktop->pointerSpeedLimit(), desktop->wheelScrollLinesLimit()};
+        }
+    }
+    // The interface language of the settings file; its default without one.
+    ConfigurationStore store(command.paths.settingsFile());
+    store.load();
+    const UiLanguage language = store.language();
+    const std::vector<Finding> findings =
+        examineMachine(command.devices.machineFacts(), limits, language);
+    command.out << describeFindings(findings, language);
+    return doctorExitStatus(findings);
+}
+
 using Handler = std::function<int(const Command&)>;
 
 const std::map<std::string, Handler, std::less<>>& handlers() {
@@ -251,6 +280,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
         {"run", cli::runCommand},
         {"status", cli::statusCommand},
         {"paths", paths},
+        {"doctor", doctor},
     };
     return table;
 }

@@ -17,6 +17,7 @@
 #include "platform/hid_backend.h"
 #include "platform/input_synth.h"
 #include "platform/launcher.h"
+#include "platform/machine_facts.h"
 #include "platform/owner_channel.h"
 #include "storage/file_layout.h"
 
@@ -57,6 +58,8 @@ struct DeviceServices {
     // The one owner of each mouse: its lock and control channel. Without
     // one, every command works on the files and the mouse directly.
     std::function<std::unique_ptr<OwnerChannel>()> ownerChannel;
+    // What `doctor` looks at; without it there is nothing to look at.
+    std::function<MachineFacts()> machineFacts;
     // Ends `run`; without one only the mouse's removal does.
     StopSignal* stop = nullptr;
 };

@@ -1,35 +1,43 @@
 // tarvik-mouse.exe: the window of the program and the owner of the mouse.
 //
-//   tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]
+//   tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS] [--hidden]
 //
 // One owner per mouse: a second start asks the running one to show its window
 // and ends. The first brings the program up in its start-up order, shows the
 // skinned popup window, answers tarvikctl on the control channel, and ends
 // through the close sequence (the window closed, "Exit Driver"), or at once
-// when the mouse is unplugged.
+// when the mouse is unplugged. Started with --hidden (at login, the Run
+// value) it goes to the tray once the configuration is sent, and waits there
+// for a mouse that is missing or unplugged instead of ending.
 #include <windows.h>
 // windowsx.h needs the types of windows.h.
 #include <windowsx.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/doctor/doctor.h"
 #include "app/win32/gdi_canvas.h"
 #include "app/win32/gdi_region.h"
 #include "app/win32/kel_menu.h"
 #include "app/win32/program_identity.h"
 #include "app/win32/win32_window_host.h"
+#include "app/window_start/mouse_wait.h"
 #include "app/window_start/window_start.h"
 #include "core/text.h"
 #include "macro_editing.h"
+#include "platform/autostart.h"
 #include "platform/console.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
+#include "platform/machine_facts.h"
 #include "platform/owner_channel.h"
 #include "platform/system.h"
 #include "shell/app_shell.h"
@@ -49,13 +57,29 @@ constexpr UINT kRedrawMessage = WM_APP + 1;
 constexpr UINT kDriverStateMessage = WM_APP + 2;
 constexpr UINT kMouseRemovedMessage = WM_APP + 3;
 constexpr UINT kShowWindowMessage = WM_APP + 4;
+constexpr UINT kMouseArrivedMessage = WM_APP + 5;
 // The tray menu's commands.
 constexpr UINT kExitCommand = 32800;
 constexpr UINT kShowCommand = 32801;
+constexpr UINT kStartWithDesktopCommand = 32802;
 
 std::wstring widen(std::string_view utf8) {
     const std::u16string text = utf8ToUtf16(utf8);
     return std::wstring(text.begin(), text.end());
+}
+
+// The program's own file, for the Run value that starts it at login.
+std::filesystem::path programFile() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);  // long paths are not cut
+    }
 }
 
 void complain(const std::string& text) {
@@ -79,6 +103,7 @@ class WindowEvents final : public ShellEvents {
     void redraw() override { post(kRedrawMessage); }
     void driverStateChanged() override { post(kDriverStateMessage); }
     void mouseRemoved() override { post(kMouseRemovedMessage); }
+    void mouseArrived() override { post(kMouseArrivedMessage); }
     bool showWindow() override { return post(kShowWindowMessage); }
 
   private:
@@ -130,6 +155,26 @@ class ProgramWindow {
     MainWindow& mainWindow() { return *mainWindow_; }
 
     void setTitle(std::string_view title) { host_->setTitle(title); }
+    void setMouseWait(MouseWait* wait) { mouseWait_ = wait; }
+    void setAutostart(Autostart* autostart) { autostart_ = autostart; }
+
+    // Waiting for the mouse shows in the tray's tip (and the status line).
+    void showWaiting(bool waiting) {
+        const std::string title = mainWindow_->title();
+        host_->setTrayTip(waiting ? title + " - " + shell_.text(UserText::WaitingForMouse) : title);
+        mainWindow_->redraw();
+    }
+    // What went wrong at the start is told once, when the window first shows
+    // (started hidden: when it is first brought out of the tray).
+    void tellNotices() {
+        if (!std::exchange(noticesTold_, true)) {
+            host_->startTimer(0ms, [this] { mainWindow_->tellNotices(); });
+        }
+    }
+    void showWindow() {
+        host_->showWindow();
+        tellNotices();
+    }
 
     // Sizes the window from the skin's shape, centred on the screen, and
     // cuts it to the shape.
@@ -266,9 +311,13 @@ class ProgramWindow {
                 return trayCallback(wParam, lParam);
             case WM_COMMAND:
                 if (LOWORD(wParam) == kShowCommand) {
-                    host_->showWindow();
+                    showWindow();
                 } else if (LOWORD(wParam) == kExitCommand) {
                     closeSequence();
+                } else if (LOWORD(wParam) == kStartWithDesktopCommand && autostart_) {
+                    if (const auto problem = autostart_->setEnabled(!autostart_->enabled())) {
+                        host_->showMessage(*problem);
+                    }
                 }
                 return 0;
             case WM_SYSCOMMAND:
@@ -299,10 +348,30 @@ class ProgramWindow {
                 main.driverStateChanged();
                 return 0;
             case kMouseRemovedMessage:
-                endAfterRemoval();
+                if (ended_) {
+                    return 0;
+                }
+                if (!mouseWait_ || mouseWait_->mouseRemoved() == MouseWait::Step::End) {
+                    endAfterRemoval();
+                } else {
+                    complain(shell_.text(UserText::MouseRemoved));
+                    showWaiting(true);
+                }
+                return 0;
+            case kMouseArrivedMessage:
+                if (!ended_ && mouseWait_) {
+                    ShellResult sent;
+                    if (mouseWait_->mouseArrived(sent) == MouseWait::Step::Working) {
+                        showWaiting(false);
+                        main.driverStateChanged();
+                    }
+                    if (!sent) {
+                        complain(sent.message);
+                    }
+                }
                 return 0;
             case kShowWindowMessage:
-                host_->showWindow();
+                showWindow();
                 return 0;
             case WM_CLOSE:
                 closeSequence();
@@ -325,7 +394,7 @@ class ProgramWindow {
             return 1;
         }
         if (lParam == WM_LBUTTONDBLCLK) {
-            host_->showWindow();
+            showWindow();
         } else if (lParam == WM_RBUTTONUP) {
             POINT cursor{};
             GetCursorPos(&cursor);
@@ -334,7 +403,17 @@ class ProgramWindow {
             const UiLanguage language = shell_.language();
             const std::string show = userText(UserText::TrayShowWindow, language);
             const std::string exit = userText(UserText::TrayExitDriver, language);
-            if (trayMenu_.load({{show, kShowCommand, {}}, {exit, kExitCommand, {}}})) {
+            // Read each time: the Task Manager may have turned it off meanwhile.
+            const bool starts = autostart_ && autostart_->enabled();
+            const std::string start = std::string(starts ? "\u221A " : "    ") +
+                                      userText(UserText::TrayStartWithDesktop, language);
+            std::vector<MenuItem> items = {{show, kShowCommand, {}}, {exit, kExitCommand, {}}};
+            if (autostart_) {
+                items.push_back({start, kStartWithDesktopCommand, {}});
+            }
+            if (trayMenu_.load(items)) {
+                CheckMenuItem(trayMenu_.handle(), kStartWithDesktopCommand,
+                              MF_BYCOMMAND | (starts ? MF_CHECKED : MF_UNCHECKED));
                 TrackPopupMenu(trayMenu_.handle(), TPM_LEFTBUTTON, cursor.x, cursor.y, 0, window_,
                                nullptr);
             }
@@ -357,6 +436,9 @@ class ProgramWindow {
     std::optional<MacroEditing> macroEditing_;
     std::optional<GdiCanvas> canvas_;
     CKelMenu trayMenu_;
+    MouseWait* mouseWait_ = nullptr;
+    Autostart* autostart_ = nullptr;
+    bool noticesTold_ = false;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     bool pressed_ = false;
@@ -389,13 +471,16 @@ int run(HINSTANCE instance) {
         return *owner.exitStatus;
     }
 
-    WindowServices services = makeWindowServices(options->virtualMouse);
+    WindowServices services = makeWindowServices(options->virtualMouse, options->hidden);
     auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
 
     if (!hid) {
         // Nothing is written: the program ends before the files are read.
         const std::string message = noMouseMessage(startLanguage, problem);
         complain(message);
+        if (options->hidden) {
+            return 1;  // started at login: no message box to answer
+        }
         MessageBoxW(nullptr, widen(message).c_str(), L"tarvik-mouse", MB_OK);
         return 1;
     }
@@ -412,6 +497,10 @@ int run(HINSTANCE instance) {
         complain("cannot create the window");
         return 1;
     }
+    MouseWait mouseWait(shell, options->hidden);
+    window.setMouseWait(&mouseWait);
+    const std::unique_ptr<Autostart> autostart = makeSystemAutostart(programFile());
+    window.setAutostart(autostart.get());
 
     // The start-up order: files, threads, the window's skin and shape, the
     // mouse, 5 ms, the first send step. A message box of the start-up
@@ -436,16 +525,34 @@ int run(HINSTANCE instance) {
     if (const auto macroProblem = shell.macroFileProblem()) {
         complain(*macroProblem);
     }
-    if (ShellResult connected = shell.connect(true); !connected) {
-        window.host().showMessage(connected.message);
-        window.closeSequence();
-        return 1;
+    ShellResult connected;
+    switch (mouseWait.connectAtStart(connected)) {
+        case MouseWait::Step::End:
+            window.host().showMessage(connected.message);
+            window.closeSequence();
+            return 1;
+        case MouseWait::Step::Waiting:
+            // Quietly: the mouse may come later (a receiver, a KVM switch).
+            complain(connected.message);
+            window.showWaiting(true);
+            break;
+        case MouseWait::Step::Working:
+            clock->sleepUntil(clock->now() + 5ms);
+            if (ShellResult sent = shell.sendConfiguration(); !sent) {
+                complain(sent.message);
+                if (!sent.noticed) {
+                    shell.addNotice(sent.message);
+                }
+            }
+            break;
     }
-    clock->sleepUntil(clock->now() + 5ms);
-    if (ShellResult sent = shell.sendConfiguration(); !sent) {
-        complain(sent.message);
-        if (!sent.noticed) {
-            shell.addNotice(sent.message);
+    // What else this machine lacks, told once with its fix. Not with the
+    // virtual mouse: it stands in for the mouse on machines set up for tests.
+    if (options->virtualMouse.empty()) {
+        if (auto lacking =
+                windowStartProblem(gatherMachineFacts(), shell.desktopLimits(), shell.language())) {
+            complain(*lacking);
+            shell.addNotice(std::move(*lacking));
         }
     }
 
@@ -467,10 +574,14 @@ int run(HINSTANCE instance) {
     if (window.ended()) {
         return window.exitStatus();
     }
-    ShowWindow(window.handle(), SW_SHOW);
-    UpdateWindow(window.handle());
-    // What went wrong at the start is told once the window shows.
-    window.host().startTimer(0ms, [&window] { window.mainWindow().tellNotices(); });
+    if (!options->hidden) {
+        ShowWindow(window.handle(), SW_SHOW);
+        UpdateWindow(window.handle());
+        window.tellNotices();
+    } else if (!window.host().hideToTray()) {
+        // No notification area to wait in: minimised, so that it can be found.
+        ShowWindow(window.handle(), SW_SHOWMINNOACTIVE);
+    }
     const int status = window.run();
     window.closeSequence();
     return status;

@@ -26,11 +26,14 @@
 namespace tarvik {
 
 inline constexpr const char* kWindowUsage =
-    "usage: tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]";
+    "usage: tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS] [--hidden]";
 
 struct WindowOptions {
     std::filesystem::path folder;  // --folder DIR, empty when not given
     std::string virtualMouse;      // --virtual-mouse ADDRESS, empty for the mouse
+    // --hidden (started at login): the window goes to the tray once the
+    // configuration is sent, and a missing mouse is waited for.
+    bool hidden = false;
 };
 
 // `args` with the program's name first; nothing when they are not the options.
@@ -71,7 +74,9 @@ struct WindowServices {
     std::unique_ptr<DesktopSettings> desktop;
     std::unique_ptr<ImageDecoder> decoder;
 };
-WindowServices makeWindowServices(const std::string& virtualMouse);
+// Started hidden, the virtual mouse is waited for as the mouse is: it may
+// come later, and come back after it was unplugged.
+WindowServices makeWindowServices(const std::string& virtualMouse, bool hidden);
 
 // The address the window's web-site entry opens, as the build set it; empty
 // when it set none.
