@@ -37,6 +37,10 @@ packages=(
     g++-mingw-w64-x86-64-posix wine wine64
     # Benchmarks (bench preset) and libFuzzer targets (fuzz preset)
     libbenchmark-dev clang libclang-rt-14-dev
+    # Real-kernel tests: Debian's kernel boots under QEMU with a busybox
+    # initramfs; systemd-udevd runs in the guest (the kernel itself is fetched
+    # into the build folder, never installed)
+    qemu-system-x86 busybox-static udev
 )
 
 # One dpkg query for all; a package dpkg has never heard of is not listed.
