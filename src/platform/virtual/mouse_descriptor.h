@@ -16,8 +16,8 @@ enum class MouseInterfaceLayout { Shared, Separate };
 
 struct MouseInterfaceDescriptor {
     std::vector<std::uint8_t> bytes;
-    bool carriesInput = false;     // the read collection's input reports go here
-    bool carriesFeature = false;   // the write collection's feature reports arrive here
+    bool carriesInput = false;    // the read collection's input reports go here
+    bool carriesFeature = false;  // the write collection's feature reports arrive here
 };
 
 // The interfaces in the order the device presents them: pointer, read, write.
