@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test in three builds: Linux,
 # Linux with AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows
-# cross build with its tests under Wine; then the threaded device and engine
-# tests under ThreadSanitizer. Then it builds the benchmarks (and runs the
+# cross build with its tests under Wine; then the Linux programs on a real
+# kernel under QEMU, and the threaded device and engine tests under
+# ThreadSanitizer. Then it builds the benchmarks (and runs the
 # quick ones briefly, to show they still run) and the fuzz targets, and
 # smoke-runs each fuzz target on its seeds and the shipped files plus a few
 # seconds of fuzzing. Stops at the first failure.
@@ -28,6 +29,13 @@ done
 # loopback TCP: needs both builds, so it runs here rather than in one ctest.
 section "windows + default: tarvik-mouse.exe end to end"
 python3 tests/app/win32/window-end-to-end.py build/windows build/default
+
+# The Linux programs on a real kernel: Debian's kernel (fetched into
+# build/kernel) under QEMU, with the virtual mouse on /dev/uhid, udev, uinput
+# and evdev; the default build's programs run there (tests/kernel/run.sh).
+section "default: real kernel"
+tests/kernel/run.sh build/default
+section "default: real kernel done"
 
 # The threads of the device link, the engine, the shell, the keyboard capture,
 # the recorder and the owner's control channel under ThreadSanitizer.

@@ -34,3 +34,8 @@ for script in "$repo"/tests/kernel/checks/*.sh; do
     rm -rf "$work"
 done
 echo "$passed passed, $failed failed" | tee "$scratch/result"
+# As the guest's first process, end the machine.
+if (($$ == 1)); then
+    sync
+    exec /bin/busybox poweroff -f
+fi

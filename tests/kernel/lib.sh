@@ -69,3 +69,22 @@ program_folder() {
     mkdir -p "$1"
     cp -r "$bin/config.ini" "$bin/Macro_EN.dat" "$bin/Macro_CN.dat" "$bin/skins" "$1/"
 }
+
+# Starts Debian's systemd-udevd with the rules of this machine and, in
+# /run/udev/rules.d, the rule files given.
+udev_start() {
+    mkdir -p /run/udev/rules.d
+    local rule
+    for rule in "$@"; do cp "$rule" /run/udev/rules.d/; done
+    /lib/systemd/systemd-udevd --daemon
+    udevadm settle --timeout=30
+}
+
+# Runs a program as the user nobody, with a home of its own; call it in a
+# subshell or in the background (it ends in exec, so $! is the program).
+as_nobody() {
+    chmod 0755 "$PWD"
+    mkdir -p nobody-home
+    chown 65534:65534 nobody-home
+    exec setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$PWD/nobody-home" "$@"
+}
