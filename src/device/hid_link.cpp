@@ -140,6 +140,16 @@ bool HidLink::openRefused() const {
     return openRefused_;
 }
 
+bool HidLink::waitWhileAccessDenied(bool needReading, std::chrono::milliseconds limit) {
+    const auto denied = [](const std::optional<HidProblem>& problem) {
+        return problem && problem->reason == HidProblemReason::PermissionDenied;
+    };
+    std::unique_lock lock(mutex_);
+    return readConnectionChanged_.wait_for(lock, limit, [&] {
+        return stopped_ || !(denied(writeProblem_) || (needReading && denied(readProblem_)));
+    });
+}
+
 std::optional<HidProblem> HidLink::readProblem() const {
     std::lock_guard lock(mutex_);
     return readProblem_;

@@ -237,6 +237,15 @@ void VirtualMouse::plug() {
     shared_->notify(HidChange::Arrived);
 }
 
+void VirtualMouse::permitOpens() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->options.refuseReads.reset();
+        shared_->options.refuseWrites.reset();
+    }
+    shared_->notify(HidChange::Arrived);
+}
+
 std::vector<std::vector<std::uint8_t>> VirtualMouse::featureReports() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->features;

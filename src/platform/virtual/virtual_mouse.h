@@ -53,6 +53,9 @@ class VirtualMouse : public HidBackend {
     void sendInputReport(std::vector<std::uint8_t> report);
     void unplug();
     void plug();
+    // Opens are no longer refused, and the change is told as an arrival: what
+    // udev's change of a new node's permissions looks like.
+    void permitOpens();
 
     // Every feature report received, in order of arrival.
     std::vector<std::vector<std::uint8_t>> featureReports() const;

@@ -23,7 +23,7 @@ as_nobody "$bin/tarvikctl" --folder folder run >run.out 2>run.err &
 run_pid=$!
 # Long enough for the program to find the node and be refused; shorter than
 # the time it waits for access.
-sleep 1.5
+sleep 1.2
 grep -q . run.err && fail "the driver gave up: $(cat run.err)"
 udevadm control --start-exec-queue
 udevadm settle --timeout=30
