@@ -136,13 +136,21 @@ TEST_F(EvdevRealKernelTest, GrabsTheKeyboardHandsOverItsKeysInOrderAndGivesItBac
     std::this_thread::sleep_for(200ms);
 
     const auto got = captured();
-    ASSERT_EQ(got.size(), 4u) << "the held Shift's release or the program's own keys came through";
+    std::string seen;
+    for (const CapturedKey& key : got) {
+        seen += std::to_string(key.virtualKey) + (key.down ? " down, " : " up, ");
+    }
+    ASSERT_EQ(got.size(), 4u) << "the held Shift's release or the program's own keys came "
+                                 "through: "
+                              << seen;
     const std::vector<std::pair<std::uint8_t, bool>> expected = {
         {kVkA, true}, {kVkA, false}, {kVkB, true}, {kVkB, false}};
     for (std::size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].virtualKey, expected[i].first) << i;
         EXPECT_EQ(got[i].down, expected[i].second) << i;
-        EXPECT_GE(got[i].when, i == 0 ? before : got[i - 1].when) << i;
+        // The stamp is moved onto the program's clock by two readings of
+        // the time, a few microseconds apart.
+        EXPECT_GE(got[i].when + 5ms, i == 0 ? before : got[i - 1].when) << i;
     }
     EXPECT_GE(got[2].when - got[1].when, 40ms) << "the stamps are the keys' own times";
     EXPECT_NE(got[0].virtualKey, kVkShift);
