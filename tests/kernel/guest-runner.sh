@@ -20,8 +20,14 @@ for script in "$repo"/tests/kernel/checks/*.sh; do
     fi
     work=$(mktemp -d "/tmp/$name.XXXXXX")
     start=$(now)
-    (cd "$work" && exec timeout 120 bash "$script") >"$scratch/$name.log" 2>&1
+    # A session of its own, so that whatever the check leaves running (a
+    # virtual mouse after a failure) ends with it.
+    setsid bash -c 'cd "$1" && exec timeout 120 bash "$2"' check "$work" "$script" \
+        >"$scratch/$name.log" 2>&1 &
+    check_pid=$!
+    wait "$check_pid"
     status=$?
+    kill -KILL -- "-$check_pid" 2>/dev/null
     took=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }')
     if ((status == 0)); then
         passed=$((passed + 1))

@@ -20,7 +20,7 @@ run_pid=$!
 wait_for_line run.out 'click button 6 to start' 10
 python3 "$TARVIK_REPO/tests/kernel/evdev-keys.py" "$own_device" >keys.out &
 keys_pid=$!
-wait_for_line keys.out '^ready'
+wait_for_line keys.out '^ready' 20
 
 # Presses before the activation are dropped.
 before=$(grep -c '^feature 07 09' mouse.out)

@@ -1,6 +1,12 @@
 # A program that finds the mouse's new node before udev has given it access
 # (the first open refused) opens it once udev has: the driver starts and the
 # mouse gets the configuration.
+#
+# Not among checks/ yet: on a real kernel the hidraw backend's inotify watch
+# of /dev is told neither of the node the kernel makes (devtmpfs) nor of
+# udev's change of its mode, so the second open never comes and the program
+# gives up after its wait. Run it by hand with
+#   cp tests/kernel/pending/permissions.sh tests/kernel/checks/ && tests/kernel/run.sh build/default permissions
 set -euo pipefail
 source "$TARVIK_REPO/tests/kernel/lib.sh"
 # Stands for the uaccess ACL, which needs a logind seat the guest has not.
@@ -21,13 +27,23 @@ node=$(mouse_nodes)
 
 as_nobody "$bin/tarvikctl" --folder folder run >run.out 2>run.err &
 run_pid=$!
-# Long enough for the program to find the node and be refused; shorter than
-# the time it waits for access.
-sleep 1.2
+# The program watches for changes of the device nodes just before it looks
+# for the mouse: once it does, it is refused in a moment.
+deadline=$((SECONDS + 10))
+until find /proc/$run_pid/fd -lname 'anon_inode:inotify' 2>/dev/null | grep -q .; do
+    ((SECONDS < deadline)) || fail "the driver never watched the device nodes: $(cat run.err)"
+    sleep 0.05
+done
+sleep 0.3
 grep -q . run.err && fail "the driver gave up: $(cat run.err)"
 udevadm control --start-exec-queue
-udevadm settle --timeout=30
-[[ $(stat -c %a "$node") == 666 ]] || fail "udev did not open $node"
+started=$(cut -d' ' -f1 /proc/uptime)
+until [[ $(stat -c %a "$node") == 666 ]]; do
+    awk -v a="$started" -v b="$(cut -d' ' -f1 /proc/uptime)" 'BEGIN { exit !(b - a > 30) }' &&
+        fail "udev did not open $node"
+    sleep 0.02
+done
+echo "udev gave access $(awk -v a="$started" -v b="$(cut -d' ' -f1 /proc/uptime)" 'BEGIN { print b - a }') s after it was let go"
 (wait_for_line run.out 'click button|driver working' 10) 2>/dev/null ||
     fail "the driver did not start: $(cat run.err)"
 wait_for_line mouse.out '^feature 07' 5
