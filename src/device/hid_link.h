@@ -59,8 +59,8 @@ class HidLink {
 
     // Waits up to `limit` while an open of the mouse's write collection (and
     // of its read collection when `needReading`) is refused for want of
-    // permission, which an arrival notice may end (see watchChanges). False
-    // when it still is.
+    // permission, which an arrival notice may end (see watchChanges); the
+    // mouse is also looked for again every 100 ms. False when it still is.
     bool waitWhileAccessDenied(bool needReading, std::chrono::milliseconds limit);
 
     // Why the last discovery left the read or the write connection missing,

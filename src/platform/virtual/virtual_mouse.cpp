@@ -237,13 +237,15 @@ void VirtualMouse::plug() {
     shared_->notify(HidChange::Arrived);
 }
 
-void VirtualMouse::permitOpens() {
+void VirtualMouse::permitOpens(bool told) {
     {
         std::lock_guard lock(shared_->mutex);
         shared_->options.refuseReads.reset();
         shared_->options.refuseWrites.reset();
     }
-    shared_->notify(HidChange::Arrived);
+    if (told) {
+        shared_->notify(HidChange::Arrived);
+    }
 }
 
 std::vector<std::vector<std::uint8_t>> VirtualMouse::featureReports() const {

@@ -1,12 +1,6 @@
 # A program that finds the mouse's new node before udev has given it access
 # (the first open refused) opens it once udev has: the driver starts and the
 # mouse gets the configuration.
-#
-# Not among checks/ yet: on a real kernel the hidraw backend's inotify watch
-# of /dev is told neither of the node the kernel makes (devtmpfs) nor of
-# udev's change of its mode, so the second open never comes and the program
-# gives up after its wait. Run it by hand with
-#   cp tests/kernel/pending/permissions.sh tests/kernel/checks/ && tests/kernel/run.sh build/default permissions
 set -euo pipefail
 source "$TARVIK_REPO/tests/kernel/lib.sh"
 # Stands for the uaccess ACL, which needs a logind seat the guest has not.
