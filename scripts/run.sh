@@ -2,7 +2,8 @@
 # Sets up the machine, builds the default Linux build and starts the window,
 # tarvik-mouse. When no TARVIK mouse is plugged in, a virtual mouse
 # (tarvik-virtual-mouse) stands in for it, so that the whole program can be
-# tried. Without a display it prints the current configuration instead
+# tried: a kernel HID device on /dev/uhid where this user may write it, else
+# a socket the program is pointed at. Without a display it prints the current configuration instead
 # (tarvikctl show; extra arguments go to it). Set-up and build messages go to
 # standard error.
 set -euo pipefail
@@ -24,6 +25,21 @@ fi
 # The mouse's hidraw nodes name its vendor and product IDs.
 if grep -qs 'HID_ID=0003:000018F8:00000F99' /sys/class/hidraw/*/device/uevent; then
     exec "$bin/tarvik-mouse"
+fi
+
+# Where this user may make kernel HID devices, the virtual mouse is one: the
+# program then finds it through hidraw as it finds the mouse.
+if [[ -w /dev/uhid ]]; then
+    trap 'kill "$mouse" 2>/dev/null; wait 2>/dev/null' EXIT
+    tail -f /dev/null | "$bin/tarvik-virtual-mouse" --uhid >/dev/null &
+    mouse=$!
+    for _ in $(seq 100); do
+        grep -qs 'HID_ID=0003:000018F8:00000F99' /sys/class/hidraw/*/device/uevent && break
+        sleep 0.05
+    done
+    echo "run.sh: no TARVIK mouse is plugged in: a virtual mouse on /dev/uhid stands in for it" >&2
+    "$bin/tarvik-mouse"
+    exit
 fi
 
 folder=$(mktemp -d)

@@ -58,6 +58,10 @@ tests=(
     # The Linux install and its Debian package: dpkg-shlibdeps (dpkg-dev) and
     # file for CPack, the desktop entry's and AppStream's validators, lintian
     dpkg-dev file desktop-file-utils appstream lintian
+    # Real-kernel tests: Debian's kernel boots under QEMU with a busybox
+    # initramfs; systemd-udevd runs in the guest (the kernel itself is fetched
+    # into the build folder, never installed)
+    qemu-system-x86 busybox-static udev
 )
 
 case "${1:-test}" in

@@ -3,8 +3,9 @@
 # Linux with AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows
 # cross build with its tests under Wine, its installer and portable zip, the
 # installer tried under Wine. The default build's Debian package is checked by
-# lintian and tried in a throwaway root. Then the threaded device and engine
-# tests under ThreadSanitizer. Then it builds the benchmarks (and runs the
+# lintian and tried in a throwaway root. Then the Linux programs on a real
+# kernel under QEMU, and the threaded device and engine tests under
+# ThreadSanitizer. Then it builds the benchmarks (and runs the
 # quick ones briefly, to show they still run) and the fuzz targets, and
 # smoke-runs each fuzz target on its seeds and the shipped files plus a few
 # seconds of fuzzing. Stops at the first failure.
@@ -50,6 +51,13 @@ section "windows: installer and portable zip"
 cmake --build --preset windows -j2 --target windows_packages
 section "windows + default: installer end to end"
 python3 tests/app/win32/installer-end-to-end.py build/windows build/default
+
+# The Linux programs on a real kernel: Debian's kernel (fetched into
+# build/kernel) under QEMU, with the virtual mouse on /dev/uhid, udev, uinput
+# and evdev; the default build's programs run there (tests/kernel/run.sh).
+section "default: real kernel"
+tests/kernel/run.sh build/default
+section "default: real kernel done"
 
 # The threads of the device link, the engine, the shell, the keyboard capture,
 # the recorder and the owner's control channel under ThreadSanitizer.

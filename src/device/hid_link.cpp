@@ -141,6 +141,33 @@ bool HidLink::openRefused() const {
     return openRefused_;
 }
 
+bool HidLink::waitWhileAccessDenied(bool needReading, std::chrono::milliseconds limit) {
+    // The node watch is not told of every change: a real kernel's /dev tells
+    // nothing of udev's change of a node's mode. So the mouse is also looked
+    // for again now and then.
+    constexpr auto kLookAgain = std::chrono::milliseconds(100);
+    const auto denied = [](const std::optional<HidProblem>& problem) {
+        return problem && problem->reason == HidProblemReason::PermissionDenied;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            const auto until = std::min(deadline, std::chrono::steady_clock::now() + kLookAgain);
+            if (readConnectionChanged_.wait_until(lock, until, [&] {
+                    return stopped_ ||
+                           !(denied(writeProblem_) || (needReading && denied(readProblem_)));
+                })) {
+                return true;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        discover();
+    }
+}
+
 std::optional<HidProblem> HidLink::readProblem() const {
     std::lock_guard lock(mutex_);
     return readProblem_;

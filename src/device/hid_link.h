@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,12 @@ class HidLink {
     bool sendFeatureReport(std::span<const std::uint8_t> report);
 
     bool readConnectionValid() const;
+
+    // Waits up to `limit` while an open of the mouse's write collection (and
+    // of its read collection when `needReading`) is refused for want of
+    // permission, which an arrival notice may end (see watchChanges); the
+    // mouse is also looked for again every 100 ms. False when it still is.
+    bool waitWhileAccessDenied(bool needReading, std::chrono::milliseconds limit);
 
     // Why the last discovery left the read or the write connection missing,
     // while it saw the mouse: the backend's reason when the open failed, "no

@@ -17,6 +17,12 @@ namespace {
 constexpr std::uint8_t kVkMenu = 18;  // Alt
 constexpr int kAltReleases = 8;
 constexpr auto kWaitBeforeFirstSend = std::chrono::milliseconds(5);
+// udev gives a new node its owner and permissions a moment after the node
+// appears. A program that finds the mouse in between is refused; the change
+// of the node's attributes makes the link open it again (HidLink's arrival
+// notice), which start-up waits for this long, in real time, before it gives
+// up.
+constexpr auto kAccessSettleTime = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -187,6 +193,7 @@ ShellResult AppShell::connection(bool needReading) const {
         }
         return ShellResult::failed(message);
     }
+    link_.waitWhileAccessDenied(needReading, kAccessSettleTime);
     // A mouse that is there but cannot be opened would take nothing: said
     // plainly, with the reason, rather than reported as sent.
     std::optional<HidProblem> problem = link_.writeProblem();

@@ -353,6 +353,27 @@ TEST_F(DeviceCommandsTest, AMouseThatCannotBeOpenedIsToldWithTheReason) {
     }
 }
 
+// udev gives a new node its permissions a moment after it appears: a first
+// open refused then is tried again, whether the change is told (an arrival
+// notice) or not (a real kernel's /dev tells nothing of it), and the send
+// goes through.
+TEST_F(DeviceCommandsTest, AnOpenRefusedUntilUdevGivesAccessIsTriedAgain) {
+    for (const bool told : {true, false}) {
+        VirtualMouse::Options options;
+        options.refuseWrites = HidProblemReason::PermissionDenied;
+        VirtualMouse refusing(options);
+        devices.hidBackend = [&] { return std::make_unique<BorrowedBackend>(refusing); };
+        std::thread udev([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            refusing.permitOpens(told);
+        });
+        const Result result = run({"send"});
+        udev.join();
+        EXPECT_EQ(result.status, 0) << result.err << " told: " << told;
+        EXPECT_EQ(refusing.featureReports().size(), 11u) << "told: " << told;
+    }
+}
+
 TEST_F(DeviceCommandsTest, WithoutTheMouseDevicesThatCouldNotBeLookedAtAreNamed) {
     VirtualMouse::Options options;
     options.plugged = false;

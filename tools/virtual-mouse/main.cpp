@@ -1,4 +1,5 @@
 // tarvik-virtual-mouse ADDRESS [--feature-length N] [--input-length N]
+// tarvik-virtual-mouse --uhid [--layout shared|separate] [--feature-length N] [--input-length N]
 //
 // Behaves as the mouse at a local socket, for trying and testing the program
 // without the mouse. Prints "connected" and "disconnected" as programs come
@@ -11,7 +12,17 @@
 //   release           input report 06 00 (also the activation report)
 //   report HH HH ...  an input report of exactly these bytes
 //   unplug            the mouse is removed: every connected program is told
+//   plug              the mouse is plugged in again (--uhid; a socket always
+//                     takes the next program)
 //   quit              ends the program (so does the end of standard input)
+//
+// With --uhid it is instead a real kernel HID device made through /dev/uhid
+// (which it must be allowed to write: root, or a udev rule), with the mouse's
+// vendor and product IDs and its pointer and two vendor collections: on one
+// interface (--layout shared, the default) or on one interface each
+// (separate). The kernel makes hidraw nodes of it, which the programs find as
+// they find the mouse. It prints "plugged" and "unplugged" as the device comes
+// and goes, and the same "feature" lines.
 //
 // Only the user who started it can connect: the socket is created with mode
 // 0600 and every peer's user ID is checked.
@@ -57,15 +68,16 @@
 
 #include "core/device_settings.h"
 #include "core/mouse_identity.h"
+#include "mouse_commands.h"
 #include "platform/hid_backend.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/virtual/mouse_protocol.h"
+#include "uhid_mouse.h"
 
 namespace tarvik {
 namespace {
 
 constexpr const char* kProgram = "tarvik-virtual-mouse";
-constexpr std::size_t kMaxCommandLine = 64 * 1024;
 
 void say(const std::string& line) {
     std::fputs(line.c_str(), stdout);
@@ -91,6 +103,8 @@ std::string hexLine(std::string_view word, std::span<const std::uint8_t> bytes) 
 
 struct Options {
     std::string address;
+    bool uhid = false;
+    MouseInterfaceLayout layout = MouseInterfaceLayout::Shared;
     std::size_t featureLength = kDefaultFeatureReportLength;
     std::size_t inputLength = kDefaultInputReportLength;
 };
@@ -118,6 +132,15 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             }
             (arg == "--feature-length" ? options.featureLength : options.inputLength) = *length;
             ++i;
+        } else if (arg == "--uhid") {
+            options.uhid = true;
+        } else if (arg == "--layout" && i + 1 < argc &&
+                   (argv[i + 1] == std::string_view("shared") ||
+                    argv[i + 1] == std::string_view("separate"))) {
+            options.layout = argv[i + 1] == std::string_view("shared")
+                                 ? MouseInterfaceLayout::Shared
+                                 : MouseInterfaceLayout::Separate;
+            ++i;
         } else if (arg.starts_with("-") || !options.address.empty()) {
             complain("unexpected argument: " + std::string(arg));
             return std::nullopt;
@@ -125,25 +148,18 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.address = arg;
         }
     }
+    if (options.uhid) {
+        // The device's reports carry their ID and at least one byte.
+        if (!options.address.empty() || options.inputLength < 2 || options.featureLength < 2) {
+            complain("--uhid takes no address, and report lengths of at least 2");
+            return std::nullopt;
+        }
+        return options;
+    }
     if (options.address.empty()) {
         return std::nullopt;
     }
     return options;
-}
-
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> result;
-    std::size_t position = 0;
-    while (position < line.size()) {
-        const std::size_t start = line.find_first_not_of(" \t\r", position);
-        if (start == std::string_view::npos) {
-            break;
-        }
-        const std::size_t end = std::min(line.find_first_of(" \t\r", start), line.size());
-        result.push_back(line.substr(start, end - start));
-        position = end;
-    }
-    return result;
 }
 
 // Creates the listening socket at `address`. A socket file left behind by a
@@ -501,77 +517,47 @@ class VirtualMouseProgram {
             quit_ = true;
             return;
         }
-        pending_.append(buffer, static_cast<std::size_t>(count));
-        std::size_t newline;
-        while ((newline = pending_.find('\n')) != std::string::npos && !quit_) {
-            const std::string line = pending_.substr(0, newline);
-            pending_.erase(0, newline + 1);
-            command(line);
+        std::string complaint;
+        for (const std::string& line :
+             lines_.add({buffer, static_cast<std::size_t>(count)}, complaint)) {
+            if (!quit_) {
+                command(line);
+            }
         }
-        if (pending_.size() > kMaxCommandLine) {
-            complain("a command line is too long; it is ignored");
-            pending_.clear();
+        if (!complaint.empty()) {
+            complain(complaint);
         }
     }
 
     void command(std::string_view line) {
-        const auto parts = words(line);
-        if (parts.empty()) {
+        std::string complaint;
+        const auto parsed = parseMouseCommand(line, options_.inputLength, complaint);
+        if (!parsed) {
+            if (!complaint.empty()) {
+                complain(complaint);
+            }
             return;
         }
-        const std::string_view name = parts[0];
-        if (name == "press" && parts.size() == 2) {
-            int button = 0;
-            const auto [end, error] =
-                std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), button);
-            if (error != std::errc{} || end != parts[1].data() + parts[1].size() || button < 1 ||
-                button > kButtonCount) {
-                complain("press takes a button from 1 to 8");
-                return;
-            }
-            sendInput(padded({kInputReportId, pressEventCode(button)}));
-        } else if (name == "release" && parts.size() == 1) {
-            sendInput(padded({kInputReportId, 0}));
-        } else if (name == "report" && parts.size() >= 2) {
-            std::vector<std::uint8_t> report;
-            for (std::size_t i = 1; i < parts.size(); ++i) {
-                unsigned value = 0;
-                const auto [end, error] =
-                    std::from_chars(parts[i].data(), parts[i].data() + parts[i].size(), value, 16);
-                if (parts[i].size() > 2 || error != std::errc{} ||
-                    end != parts[i].data() + parts[i].size()) {
-                    complain("report takes bytes as hex digits, as in: report 06 F1");
-                    return;
+        switch (parsed->kind) {
+            case MouseCommandKind::Input:
+                sendInput(parsed->report);
+                break;
+            case MouseCommandKind::Unplug:
+                // Told as far as the program takes it now; the link closing
+                // tells the rest.
+                for (auto client = clients_.begin(); client != clients_.end();) {
+                    client->outgoing.push_back(encodeMouseFrame(MouseFrameType::Unplug, {}));
+                    flush(*client);
+                    client = drop(client);
                 }
-                report.push_back(static_cast<std::uint8_t>(value));
-            }
-            if (report.size() > kMaxMouseFramePayload) {
-                complain("a report holds at most " + std::to_string(kMaxMouseFramePayload) +
-                         " bytes");
-                return;
-            }
-            sendInput(report);
-        } else if (name == "unplug" && parts.size() == 1) {
-            // Told as far as the program takes it now; the link closing
-            // tells the rest.
-            for (auto client = clients_.begin(); client != clients_.end();) {
-                client->outgoing.push_back(encodeMouseFrame(MouseFrameType::Unplug, {}));
-                flush(*client);
-                client = drop(client);
-            }
-        } else if (name == "quit" && parts.size() == 1) {
-            quit_ = true;
-        } else {
-            complain("unknown command: " + std::string(line) +
-                     " (press B, release, report HH HH ..., unplug, quit)");
+                break;
+            case MouseCommandKind::Plug:
+                // The socket always takes the next program: nothing to do.
+                break;
+            case MouseCommandKind::Quit:
+                quit_ = true;
+                break;
         }
-    }
-
-    std::vector<std::uint8_t> padded(std::vector<std::uint8_t> report) const {
-        if (report.size() < options_.inputLength) {
-            report.resize(options_.inputLength, 0);
-        }
-        return report;
     }
 
     void sendInput(const std::vector<std::uint8_t>& report) {
@@ -623,7 +609,7 @@ class VirtualMouseProgram {
     TcpEntrance& entrance_;
     std::list<Client> clients_;
     std::list<Stranger> strangers_;
-    std::string pending_;
+    CommandLines lines_;
     bool stdinOpen_ = true;
     bool quit_ = false;
 };
@@ -631,9 +617,15 @@ class VirtualMouseProgram {
 int run(int argc, char** argv) {
     const auto options = parseOptions(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: %s ADDRESS [--feature-length N] [--input-length N]\n",
-                     kProgram);
+        std::fprintf(stderr,
+                     "usage: %s ADDRESS [--feature-length N] [--input-length N]\n"
+                     "       %s --uhid [--layout shared|separate] [--feature-length N] "
+                     "[--input-length N]\n",
+                     kProgram, kProgram);
         return 2;
+    }
+    if (options->uhid) {
+        return runUhidMouse({options->layout, options->inputLength, options->featureLength});
     }
     // SIGINT and SIGTERM end the loop so that the socket file is removed.
     sigset_t stopSignals;

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
+#include <linux/uinput.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,6 +101,10 @@ std::unique_ptr<InputSynth> makeUinputSynth(const std::string& devicePath, std::
     libevdev_enable_event_code(prototype, EV_REL, REL_X, nullptr);
     libevdev_enable_event_code(prototype, EV_REL, REL_Y, nullptr);
 
+    // libevdev does not hand the physical path on to uinput, and the kernel
+    // then shows none: told here, before the device is made, it is what lets
+    // the keyboard capture leave the program's own keys out.
+    ::ioctl(fd, UI_SET_PHYS, kOwnInputDevicePhys);
     libevdev_uinput* device = nullptr;
     const int result = libevdev_uinput_create_from_device(prototype, fd, &device);
     libevdev_free(prototype);  // the uinput device keeps its own description

@@ -237,6 +237,17 @@ void VirtualMouse::plug() {
     shared_->notify(HidChange::Arrived);
 }
 
+void VirtualMouse::permitOpens(bool told) {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->options.refuseReads.reset();
+        shared_->options.refuseWrites.reset();
+    }
+    if (told) {
+        shared_->notify(HidChange::Arrived);
+    }
+}
+
 std::vector<std::vector<std::uint8_t>> VirtualMouse::featureReports() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->features;

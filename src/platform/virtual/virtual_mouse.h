@@ -53,6 +53,10 @@ class VirtualMouse : public HidBackend {
     void sendInputReport(std::vector<std::uint8_t> report);
     void unplug();
     void plug();
+    // Opens are no longer refused: what udev's change of a new node's
+    // permissions looks like. Told as an arrival when `told`, as the node
+    // watch of a system may tell it or not.
+    void permitOpens(bool told = true);
 
     // Every feature report received, in order of arrival.
     std::vector<std::vector<std::uint8_t>> featureReports() const;
