@@ -37,10 +37,17 @@ enum class TextFont { English, Chinese };
 inline constexpr std::int32_t kEnglishFontCellHeight = 15;
 inline constexpr std::int32_t kEnglishFontCharacterWidth = 7;
 
+// Positions and sizes are in logical pixels (those of the layout files). A
+// canvas may compose at device pixels, logical times scale() (see
+// ui/skin/device_scale.h): it then draws text at that resolution, and takes
+// images already at its scale (SkinImageCache::image(name, scale())).
 class Canvas {
   public:
     virtual ~Canvas() = default;
-    // Copies the block `rect` of `image` onto the canvas at the same place.
+    // Device pixels per logical pixel.
+    virtual double scale() const { return 1.0; }
+    // Copies the block `rect` of `image` onto the canvas at the same place;
+    // `image` is at the canvas's scale, and the block is rect's device pixels.
     // The parts outside the image or the canvas are left out; an empty image
     // draws nothing.
     virtual void copyBlock(const DecodedImage& image, const CanvasRect& rect) = 0;

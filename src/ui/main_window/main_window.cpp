@@ -1,5 +1,7 @@
 #include "ui/main_window/main_window.h"
 
+#include "ui/skin/device_scale.h"
+
 #include <algorithm>
 #include <chrono>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "ui/desktop_limit_texts.h"
 #include "ui/main_window/hit_test.h"
 #include "ui/main_window/setting_controls.h"
+#include "ui/skin/device_scale.h"
 #include "ui/skin/skin_files.h"
 #include "ui/skin/skin_roles.h"
 
@@ -193,8 +196,9 @@ MainWindow::Shown MainWindow::readShown() const {
 
 void MainWindow::paint(Canvas& canvas) {
     const PageInfo page = pageInfo(state_.currentPage);
-    const Looks looks{images_.image(page.normal), images_.image(page.over),
-                      images_.image(page.down)};
+    const double scale = canvas.scale();
+    const Looks looks{images_.image(page.normal, scale), images_.image(page.over, scale),
+                      images_.image(page.down, scale)};
     const Shown shown = readShown();
 
     canvas.copyBlock(looks.normal,
@@ -245,28 +249,32 @@ void MainWindow::paintPageHover(Canvas& canvas, const Looks& looks) {
     }
 }
 
-const DecodedImage& MainWindow::knobImage(int level, const SkinEntry& knob) {
-    const DecodedImage& slider = images_.image(skin_file::kDpiSlider);
+const DecodedImage& MainWindow::knobImage(int level, const SkinEntry& knob, double scale) {
+    const DecodedImage& slider = images_.image(skin_file::kDpiSlider, scale);
     PlacedKnob& placed = knobs_[static_cast<std::size_t>(level)];
-    if (placed.at == knob && placed.builtAtLoad == images_.loads()) {
+    if (placed.at == knob && placed.scale == scale && placed.builtAtLoad == images_.loads()) {
         return placed.image;
     }
     placed.at = knob;
+    placed.scale = scale;
     placed.builtAtLoad = images_.loads();
     placed.image = DecodedImage{};
-    // An image reaching to the far corner of the knob's part in the window,
-    // holding the slider's top-left block at the knob's place; only that
-    // block is copied from it. A slider image smaller than the knob covers
-    // only part of its area.
+    // An image (at the canvas's scale) reaching to the far corner of the
+    // knob's part in the window, holding the slider's top-left block at the
+    // knob's place; only that block is copied from it. A slider image smaller
+    // than the knob covers only part of its area.
     const WindowArea area = visible(knob);
     if (slider.empty() || area.empty()) {
         return placed.image;
     }
+    const DeviceRect shown = deviceRect(area.x, area.y, area.width, area.height, scale);
+    const std::int32_t knobX = deviceCoordinate(knob.x, scale);
+    const std::int32_t knobY = deviceCoordinate(knob.y, scale);
     const auto right = static_cast<std::int32_t>(std::min<std::int64_t>(
-        std::int64_t{area.x} + area.width, std::int64_t{knob.x} + slider.width));
+        std::int64_t{shown.x} + shown.width, std::int64_t{knobX} + slider.width));
     const auto bottom = static_cast<std::int32_t>(std::min<std::int64_t>(
-        std::int64_t{area.y} + area.height, std::int64_t{knob.y} + slider.height));
-    if (right <= area.x || bottom <= area.y) {
+        std::int64_t{shown.y} + shown.height, std::int64_t{knobY} + slider.height));
+    if (right <= shown.x || bottom <= shown.y) {
         return placed.image;
     }
     DecodedImage& image = placed.image;
@@ -277,12 +285,12 @@ const DecodedImage& MainWindow::knobImage(int level, const SkinEntry& knob) {
         opaquePixel(0, 0, 0));
     // The knob's corner may lie left of or above the window: the slider's
     // pixels are taken from where the window starts.
-    const auto columns = static_cast<std::size_t>(right - area.x);
-    for (std::int32_t y = area.y; y < bottom; ++y) {
+    const auto columns = static_cast<std::size_t>(right - shown.x);
+    for (std::int32_t y = shown.y; y < bottom; ++y) {
         const auto* from = slider.pixels.data() +
-                           static_cast<std::size_t>(y - knob.y) * slider.width +
-                           static_cast<std::size_t>(area.x - knob.x);
-        auto* to = image.pixels.data() + static_cast<std::size_t>(y) * image.width + area.x;
+                           static_cast<std::size_t>(y - knobY) * slider.width +
+                           static_cast<std::size_t>(shown.x - knobX);
+        auto* to = image.pixels.data() + static_cast<std::size_t>(y) * image.width + shown.x;
         std::copy(from, from + columns, to);
     }
     return placed.image;
@@ -298,7 +306,7 @@ void MainWindow::paintMainSettings(Canvas& canvas, const Looks& looks, const Sho
         const std::int32_t knob = dpiKnob(settings, level);
         if (inRange(knob, main_entry::kFirstDpiMark, main_entry::kFirstDpiMark + 19)) {
             const SkinEntry& at = layout[static_cast<std::size_t>(knob)];
-            copyEntry(canvas, knobImage(level, at), at);
+            copyEntry(canvas, knobImage(level, at, canvas.scale()), at);
         }
         if (settings.dpiEnabled[level] == 1) {
             copyEntry(canvas, looks.down, layout[main_entry::kFirstDpiEnable + level]);
@@ -350,12 +358,12 @@ void MainWindow::paintColourSettings(Canvas& canvas, const Looks& looks, const S
     }
     const SkinEntry& preview = layout[colour_entry::kLedPreview];
     if (preview_.previewGrey) {
-        copyEntry(canvas, images_.image(skin_file::kColourPreviewDark), preview);
+        copyEntry(canvas, images_.image(skin_file::kColourPreviewDark, canvas.scale()), preview);
         return;
     }
     switch (preview_.previewColour) {
         case 0:
-            copyEntry(canvas, images_.image(skin_file::kColourPreviewBlue), preview);
+            copyEntry(canvas, images_.image(skin_file::kColourPreviewBlue, canvas.scale()), preview);
             break;
         case 2:
             copyEntry(canvas, looks.over, preview);

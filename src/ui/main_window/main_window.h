@@ -137,7 +137,7 @@ class MainWindow final : public WindowContent {
     void paintColourSettings(Canvas& canvas, const Looks& looks, const Shown& shown);
     void paintFrame(Canvas& canvas, const Looks& looks, const Shown& shown);
     void paintTexts(Canvas& canvas, const Shown& shown);
-    const DecodedImage& knobImage(int level, const SkinEntry& knob);
+    const DecodedImage& knobImage(int level, const SkinEntry& knob, double scale);
     // Layout entries as far as they lie in the window (windowImageSize).
     WindowArea visible(const SkinEntry& entry) const;
     void copyEntry(Canvas& canvas, const DecodedImage& image, const SkinEntry& entry) const;
@@ -176,6 +176,7 @@ class MainWindow final : public WindowContent {
     // can only be copied to the place it is taken from.
     struct PlacedKnob {
         SkinEntry at;
+        double scale = 1.0;
         std::uint64_t builtAtLoad = ~std::uint64_t{0};  // the image cache's load count then
         DecodedImage image;
     };
