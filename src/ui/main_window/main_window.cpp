@@ -363,7 +363,8 @@ void MainWindow::paintColourSettings(Canvas& canvas, const Looks& looks, const S
     }
     switch (preview_.previewColour) {
         case 0:
-            copyEntry(canvas, images_.image(skin_file::kColourPreviewBlue, canvas.scale()), preview);
+            copyEntry(canvas, images_.image(skin_file::kColourPreviewBlue, canvas.scale()),
+                      preview);
             break;
         case 2:
             copyEntry(canvas, looks.over, preview);
