@@ -281,8 +281,8 @@ TEST_F(QtCanvasTest, AtAScaleBlocksAreTheDevicePixelsOfTheirLogicalRectangle) {
         DecodedImage source{image.width(), image.height(), {}};
         for (int y = 0; y < source.height; ++y) {
             for (int x = 0; x < source.width; ++x) {
-                source.pixels.push_back(opaquePixel(0x40, static_cast<std::uint8_t>(y),
-                                                    static_cast<std::uint8_t>(x)));
+                source.pixels.push_back(
+                    opaquePixel(0x40, static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x)));
             }
         }
         {
@@ -293,8 +293,8 @@ TEST_F(QtCanvasTest, AtAScaleBlocksAreTheDevicePixelsOfTheirLogicalRectangle) {
         const DeviceRect block = deviceRect(1, 1, 3, 2, scale);
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
-                const bool inside = x >= block.x && x < block.x + block.width &&
-                                    y >= block.y && y < block.y + block.height;
+                const bool inside = x >= block.x && x < block.x + block.width && y >= block.y &&
+                                    y < block.y + block.height;
                 ASSERT_EQ(image.pixel(x, y), inside ? source.pixel(x, y) : kBackground)
                     << scale << ": " << x << "," << y;
             }
