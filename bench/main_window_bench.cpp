@@ -40,6 +40,25 @@ class PixelCanvas : public Canvas {
             std::copy(from + left, from + std::max(left, right), to + left);
         }
     }
+    void copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
+                         const CanvasRect& logical) override {
+        const DeviceRect rect =
+            deviceRect(logical.x, logical.y, logical.width, logical.height, scale_);
+        const std::int32_t placedX = deviceCoordinate(x, scale_);
+        const std::int32_t placedY = deviceCoordinate(y, scale_);
+        const std::int32_t left = std::max({rect.x, placedX, 0});
+        const std::int32_t top = std::max({rect.y, placedY, 0});
+        const std::int32_t right =
+            std::min({rect.x + rect.width, placedX + image.width, target_.width});
+        const std::int32_t bottom =
+            std::min({rect.y + rect.height, placedY + image.height, target_.height});
+        for (std::int32_t y = top; y < bottom; ++y) {
+            const auto* from =
+                image.pixels.data() + static_cast<std::size_t>(y - placedY) * image.width;
+            auto* to = target_.pixels.data() + static_cast<std::size_t>(y) * target_.width;
+            std::copy(from + (left - placedX), from + std::max(left, right) - placedX, to + left);
+        }
+    }
     void setFont(TextFont) override {}
     TextSize measureText(std::string_view utf8) override {
         return {8 * static_cast<std::int32_t>(utf8.size()), 16};

@@ -51,6 +51,11 @@ class Canvas {
     // The parts outside the image or the canvas are left out; an empty image
     // draws nothing.
     virtual void copyBlock(const DecodedImage& image, const CanvasRect& rect) = 0;
+    // Copies `image`, placed with its top-left corner at x, y, onto the
+    // canvas within `rect` only: a small image (the DPI knob) drawn away from
+    // where it is taken. The same cuts as copyBlock.
+    virtual void copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
+                                 const CanvasRect& rect) = 0;
     virtual void setFont(TextFont font) = 0;
     // The size of the text in the current font.
     virtual TextSize measureText(std::string_view utf8) = 0;

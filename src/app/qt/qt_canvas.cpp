@@ -136,6 +136,36 @@ void QtCanvas::copyBlock(const DecodedImage& image, const CanvasRect& rect) {
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+void QtCanvas::copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
+                               const CanvasRect& rect) {
+    if (image.empty() ||
+        image.pixels.size() < static_cast<std::size_t>(image.width) * image.height) {
+        return;
+    }
+    const QRect inside = clipped(rect, scale_, target_.width(), target_.height());
+    if (inside.isEmpty()) {
+        return;
+    }
+    // The part of the placed image inside it; 64-bit, far places must not wrap.
+    const std::int64_t left = deviceCoordinate(x, scale_);
+    const std::int64_t top = deviceCoordinate(y, scale_);
+    const std::int64_t fromX = std::max<std::int64_t>(inside.left(), left);
+    const std::int64_t fromY = std::max<std::int64_t>(inside.top(), top);
+    const std::int64_t toX = std::min<std::int64_t>(inside.right() + 1, left + image.width);
+    const std::int64_t toY = std::min<std::int64_t>(inside.bottom() + 1, top + image.height);
+    if (fromX >= toX || fromY >= toY) {
+        return;
+    }
+    const QImage source(reinterpret_cast<const uchar*>(image.pixels.data()), image.width,
+                        image.height, static_cast<qsizetype>(image.width) * 4,
+                        QImage::Format_RGB32);
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.drawImage(QPoint(static_cast<int>(fromX), static_cast<int>(fromY)), source,
+                       QRect(static_cast<int>(fromX - left), static_cast<int>(fromY - top),
+                             static_cast<int>(toX - fromX), static_cast<int>(toY - fromY)));
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 void QtCanvas::setFont(TextFont font) {
     painter_.setFont(this->font(font));
 }

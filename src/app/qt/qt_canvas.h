@@ -47,6 +47,8 @@ class QtCanvas final : public Canvas {
 
     double scale() const override { return scale_; }
     void copyBlock(const DecodedImage& image, const CanvasRect& rect) override;
+    void copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
+                         const CanvasRect& rect) override;
     void setFont(TextFont font) override;
     TextSize measureText(std::string_view utf8) override;
     void drawText(std::int32_t x, std::int32_t y, std::string_view utf8, TextColour colour,

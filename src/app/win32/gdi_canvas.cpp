@@ -219,6 +219,34 @@ void GdiCanvas::copyBlock(const DecodedImage& image, const CanvasRect& logical) 
     }
 }
 
+void GdiCanvas::copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
+                                const CanvasRect& logical) {
+    if (!valid() || image.empty()) {
+        return;
+    }
+    const DeviceRect rect = deviceRect(logical.x, logical.y, logical.width, logical.height, scale_);
+    const std::int64_t placedX = deviceCoordinate(x, scale_);
+    const std::int64_t placedY = deviceCoordinate(y, scale_);
+    // The block, cut to the placed image and to the canvas, in 64 bits.
+    const std::int64_t left = std::max<std::int64_t>({rect.x, placedX, 0});
+    const std::int64_t top = std::max<std::int64_t>({rect.y, placedY, 0});
+    const std::int64_t right =
+        std::min<std::int64_t>({std::int64_t{rect.x} + rect.width, placedX + image.width, width_});
+    const std::int64_t bottom = std::min<std::int64_t>(
+        {std::int64_t{rect.y} + rect.height, placedY + image.height, height_});
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    GdiFlush();
+    const std::size_t count = static_cast<std::size_t>(right - left);
+    for (std::int64_t y = top; y < bottom; ++y) {
+        const std::uint32_t* from = image.pixels.data() +
+                                    static_cast<std::size_t>(y - placedY) * image.width +
+                                    static_cast<std::size_t>(left - placedX);
+        std::memcpy(row(static_cast<std::int32_t>(y)) + left, from, count * sizeof(std::uint32_t));
+    }
+}
+
 void GdiCanvas::setFont(TextFont font) {
     if (valid()) {
         SelectObject(dc_, fonts_.font(font));

@@ -249,64 +249,24 @@ void MainWindow::paintPageHover(Canvas& canvas, const Looks& looks) {
     }
 }
 
-const DecodedImage& MainWindow::knobImage(int level, const SkinEntry& knob, double scale) {
-    const DecodedImage& slider = images_.image(skin_file::kDpiSlider, scale);
-    PlacedKnob& placed = knobs_[static_cast<std::size_t>(level)];
-    if (placed.at == knob && placed.scale == scale && placed.builtAtLoad == images_.loads()) {
-        return placed.image;
-    }
-    placed.at = knob;
-    placed.scale = scale;
-    placed.builtAtLoad = images_.loads();
-    placed.image = DecodedImage{};
-    // An image (at the canvas's scale) reaching to the far corner of the
-    // knob's part in the window, holding the slider's top-left block at the
-    // knob's place; only that block is copied from it. A slider image smaller
-    // than the knob covers only part of its area.
-    const WindowArea area = visible(knob);
-    if (slider.empty() || area.empty()) {
-        return placed.image;
-    }
-    const DeviceRect shown = deviceRect(area.x, area.y, area.width, area.height, scale);
-    const std::int32_t knobX = deviceCoordinate(knob.x, scale);
-    const std::int32_t knobY = deviceCoordinate(knob.y, scale);
-    const auto right = static_cast<std::int32_t>(std::min<std::int64_t>(
-        std::int64_t{shown.x} + shown.width, std::int64_t{knobX} + slider.width));
-    const auto bottom = static_cast<std::int32_t>(std::min<std::int64_t>(
-        std::int64_t{shown.y} + shown.height, std::int64_t{knobY} + slider.height));
-    if (right <= shown.x || bottom <= shown.y) {
-        return placed.image;
-    }
-    DecodedImage& image = placed.image;
-    image.width = right;
-    image.height = bottom;
-    image.pixels.assign(
-        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),
-        opaquePixel(0, 0, 0));
-    // The knob's corner may lie left of or above the window: the slider's
-    // pixels are taken from where the window starts.
-    const auto columns = static_cast<std::size_t>(right - shown.x);
-    for (std::int32_t y = shown.y; y < bottom; ++y) {
-        const auto* from = slider.pixels.data() +
-                           static_cast<std::size_t>(y - knobY) * slider.width +
-                           static_cast<std::size_t>(shown.x - knobX);
-        auto* to = image.pixels.data() + static_cast<std::size_t>(y) * image.width + shown.x;
-        std::copy(from, from + columns, to);
-    }
-    return placed.image;
-}
-
 void MainWindow::paintMainSettings(Canvas& canvas, const Looks& looks, const Shown& shown) {
     const auto& layout = layouts_.mainLayout;
     const DeviceSettings& settings = shown.device.settings;
     if (inRange(settings.dpiLevel, 0, kDpiLevelCount - 1)) {
         copyEntry(canvas, looks.down, layout[main_entry::kFirstDpiIndicator + settings.dpiLevel]);
     }
+    const DecodedImage& slider = images_.image(skin_file::kDpiSlider, canvas.scale());
     for (int level = 0; level < kDpiLevelCount; ++level) {
         const std::int32_t knob = dpiKnob(settings, level);
         if (inRange(knob, main_entry::kFirstDpiMark, main_entry::kFirstDpiMark + 19)) {
+            // The knob is the slider image's top-left block, placed at the
+            // mark; only the part in the window is drawn. A slider image
+            // smaller than the mark covers part of it.
             const SkinEntry& at = layout[static_cast<std::size_t>(knob)];
-            copyEntry(canvas, knobImage(level, at, canvas.scale()), at);
+            const WindowArea area = visible(at);
+            if (!area.empty()) {
+                canvas.copyPlacedBlock(slider, at.x, at.y, rectOf(area));
+            }
         }
         if (settings.dpiEnabled[level] == 1) {
             copyEntry(canvas, looks.down, layout[main_entry::kFirstDpiEnable + level]);

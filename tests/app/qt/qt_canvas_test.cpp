@@ -302,6 +302,50 @@ TEST_F(QtCanvasTest, AtAScaleBlocksAreTheDevicePixelsOfTheirLogicalRectangle) {
     }
 }
 
+TEST_F(QtCanvasTest, APlacedBlockShowsTheImageFromItsCornerInsideTheRectangleOnly) {
+    struct Case {
+        const char* what;
+        double scale;
+        std::int32_t x, y;  // where the image's corner goes
+        CanvasRect rect;
+    };
+    const Case cases[] = {
+        {"inside", 1.0, 3, 2, {3, 2, 2, 2}},
+        {"cut by the rectangle", 1.0, 1, 1, {2, 1, 8, 8}},
+        {"corner left of and above the canvas", 1.0, -2, -1, {-2, -1, 4, 3}},
+        {"far off", 1.0, INT_MAX - 1, INT_MAX - 1, {0, 0, INT_MAX, INT_MAX}},
+        {"at a scale of 2", 2.0, 2, 1, {2, 1, 2, 2}},
+    };
+    const DecodedImage image = numberedImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage target(static_cast<int>(8 * c.scale), static_cast<int>(6 * c.scale),
+                      QImage::Format_RGB32);
+        target.fill(kBackground);
+        {
+            QtCanvas canvas(target, c.scale);
+            canvas.copyPlacedBlock(image, c.x, c.y, c.rect);
+        }
+        const DeviceRect rect =
+            deviceRect(c.rect.x, c.rect.y, c.rect.width, c.rect.height, c.scale);
+        const std::int64_t left = deviceCoordinate(c.x, c.scale);
+        const std::int64_t top = deviceCoordinate(c.y, c.scale);
+        for (int y = 0; y < target.height(); ++y) {
+            for (int x = 0; x < target.width(); ++x) {
+                const bool inRect = x >= rect.x && x < std::int64_t{rect.x} + rect.width &&
+                                    y >= rect.y && y < std::int64_t{rect.y} + rect.height;
+                const bool onImage =
+                    x >= left && x < left + image.width && y >= top && y < top + image.height;
+                const QRgb expected = inRect && onImage
+                                          ? image.pixel(static_cast<std::int32_t>(x - left),
+                                                        static_cast<std::int32_t>(y - top))
+                                          : kBackground;
+                ASSERT_EQ(target.pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(FontChoice, TakesTheFirstInstalledFamilyElseTheFallback) {
     struct Case {
         QStringList installed;
