@@ -28,6 +28,9 @@ done
 # loopback TCP: needs both builds, so it runs here rather than in one ctest.
 section "windows + default: tarvik-mouse.exe end to end"
 python3 tests/app/win32/window-end-to-end.py build/windows build/default
+# The same at a display scale of 2 (192 dpi) in a Wine prefix of its own.
+section "windows + default: tarvik-mouse.exe at 192 dpi"
+python3 tests/app/win32/high-dpi-end-to-end.py build/windows build/default
 
 # The threads of the device link, the engine, the shell, the keyboard capture,
 # the recorder and the owner's control channel under ThreadSanitizer.

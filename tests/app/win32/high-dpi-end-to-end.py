@@ -9,8 +9,10 @@ Checks: the program, per-monitor DPI aware by its manifest, sizes its window
 at twice the skin's (2080 x 1280 for the shipped skin), shows the main page
 from the skin's @2x images, draws its texts at the display's resolution (not
 a picture enlarged from logical pixels: no column of a label repeated), and
-clicks at device pixels land on the logical layout's entries: a DPI mark and
-Apply reach the mouse, the Advanced tab shows its page. With
+clicks at device pixels land on the logical layout's entries: the function
+popups open under button 2's label and beside their row, at twice their
+size, and Copy chosen there reaches the mouse on Apply, as does a DPI mark;
+the Advanced tab shows its page. With
 SCREENSHOT_FOLDER the main and the advanced page are saved there as
 windows-main-2x_en.png and windows-advanced-2x_en.png. Exit 77 (skipped)
 without Xvfb, Wine or xdotool.
@@ -147,6 +149,37 @@ class HighDpiRun(e2e.Run):
         repeated = repeated_ink_columns(label, SCALE * w, SCALE * h, label[SCALE * w + 1])
         check(repeated < 0.2, f"the label's text is enlarged, not sharp ({repeated:.2f})")
         self.shot("windows-main-2x_en.png", left, top, width, height)
+
+        # The function popups open under button 2's label and beside their
+        # row, at device pixels, and a choice in them acts.
+        decoder = os.path.join(self.linux, "bin", "image-to-ppm")
+        menu = e2e.image_size(decoder, os.path.join(self.app, "skins", "menu_mask.jpg"), self.work)
+        sub = e2e.image_size(decoder, os.path.join(self.app, "skins", "advanced menu_mask.jpg"),
+                             self.work)
+        lx, ly, lw, lh = skin.main[e2e.BUTTON2_LABEL]
+        e2e.click(*at(e2e.BUTTON2_LABEL))
+        first = e2e.wait_until(lambda: e2e.find_window("MainMenuDlg"), timeout=10)
+        check(first, "no function popup after a press on button 2's label")
+        row = menu[1] // 10
+        check(first == (left + SCALE * lx, top + SCALE * (ly + lh), SCALE * menu[0],
+                        SCALE * (row * 10 + 1)),
+              f"the function popup is at {first}, not under the label")
+        e2e.move(first[0] + first[2] // 2,
+                 first[1] + SCALE * ((e2e.SHORTCUTS_ROW - 1) * row + row // 2))
+        second = e2e.wait_until(lambda: e2e.find_window("SubMenuDlg"), timeout=10)
+        check(second, "no second level on the shortcuts row")
+        check(second[:2] == (first[0] + first[2], first[1]),
+              f"the second level is at {second[:2]}, not right of the first at its top")
+        self.shot("windows-popups-2x_en.png", left, top, width, height)
+        sub_row = sub[1] // 12
+        self.mouse.forget()
+        e2e.click(second[0] + second[2] // 2,
+                  second[1] + SCALE * ((e2e.COPY_ITEM - 1) * sub_row + sub_row // 2))
+        check(e2e.wait_until(lambda: not e2e.find_window("SubMenuDlg"), timeout=10),
+              "the popups stayed after the choice")
+        e2e.click(*at(e2e.APPLY))
+        check(self.mouse.wait_for(e2e.BUTTON2_COPY_REPORT), "Apply did not give button 2 Copy")
+        check(self.mouse.wait_for(e2e.FIRE_TIME_REPORT), "Apply did not send the rest")
 
         # A DPI value chosen on the main page goes to the mouse on Apply.
         self.mouse.forget()
