@@ -1,7 +1,8 @@
 // tarvik-mouse at a display scale above 1 (QT_SCALE_FACTOR) on an X server of
 // its own: the window takes the device size of its skin, clicks at device
-// pixels land on the entries of the logical layout, and text is drawn at the
-// display's resolution, not enlarged.
+// pixels land on the entries of the logical layout, the function popup opens
+// under its label, and text is drawn at the display's resolution, not
+// enlarged.
 #include <set>
 
 #include "tests/app/qt/window_end_to_end.h"
@@ -112,6 +113,32 @@ TEST_P(HighDpiWindowTest, TheWindowHasItsDeviceSizeSharpTextAndClicksLandOnTheir
     screen.click(window, apply.x, apply.y);
     EXPECT_TRUE(mouse->waitForLine("feature 07 09 00 C0 00 00 00 00 00"));
     EXPECT_TRUE(mouse->waitForLine(kFireTimeReport)) << "the rest of the send step";
+
+    // The function popup opens under button 2's label, at twice its size.
+    const SkinEntry& label = layout.mainLayout[main_entry::kFirstFunctionLabel + 1];
+    const Point labelCentre = device(centreOf(label));
+    screen.click(window, labelCentre.x, labelCentre.y);
+    const auto menu = screen.waitForViewable("MainMenuDlg");
+    ASSERT_TRUE(menu && menu->viewable) << "the function popup did not open";
+    int menuX = 0, menuY = 0, windowX = 0, windowY = 0;
+    Window child = 0;
+    Display* display = XOpenDisplay(xvfb.display().c_str());
+    XTranslateCoordinates(display, menu->window, DefaultRootWindow(display), 0, 0, &menuX, &menuY,
+                          &child);
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &windowX, &windowY,
+                          &child);
+    XCloseDisplay(display);
+    const DecodedImage menuMask = skinImage(skin_file::kMenuMask);
+    const DeviceRect labelRect = deviceRect(label.x, label.y, label.width, label.height, scale());
+    EXPECT_NEAR(menuX, windowX + labelRect.x, 1);
+    EXPECT_NEAR(menuY, windowY + labelRect.y + labelRect.height, 1);
+    EXPECT_NEAR(menu->width, menuMask.width * scale(), 1);
+    // Its third row (middle click), at device pixels, chooses and closes it.
+    const int row = static_cast<int>(menu->height / 10);
+    screen.moveTo(menu->window, menu->width / 2, 2 * row + row / 2);
+    screen.click(menu->window, menu->width / 2, 2 * row + row / 2);
+    const auto closed = screen.waitForViewable("MainMenuDlg", false);
+    ASSERT_FALSE(closed && closed->viewable) << "a choice closes the popup";
 
     // A click on the advanced tab.
     const Point tab = device(centreOf(layout.mainLayout[kAdvancedTab]));
