@@ -12,16 +12,23 @@ file(GLOB _skin_files RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/skins/INI_CN/*.ini)
 list(APPEND _runtime_files ${_skin_files})
 set(_outputs)
+# The same files relative to the programs' folder, for the packages: all of
+# them, and those a portable copy changes (the user's settings and macros).
+set(TARVIK_RUNTIME_FILES)
+set(TARVIK_RUNTIME_USER_FILES)
 foreach(file IN LISTS _runtime_files)
     if(file MATCHES "^data/(.*)$")
-        set(dest ${TARVIK_RUNTIME_DIR}/${CMAKE_MATCH_1})
+        set(name ${CMAKE_MATCH_1})
+        list(APPEND TARVIK_RUNTIME_USER_FILES ${name})
     else()
-        set(dest ${TARVIK_RUNTIME_DIR}/${file})
+        set(name ${file})
     endif()
+    set(dest ${TARVIK_RUNTIME_DIR}/${name})
     add_custom_command(OUTPUT ${dest}
         COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${file} ${dest}
         DEPENDS ${PROJECT_SOURCE_DIR}/${file} VERBATIM)
     list(APPEND _outputs ${dest})
+    list(APPEND TARVIK_RUNTIME_FILES ${name})
 endforeach()
 # The user's macro files start as copies of the factory ones.
 foreach(lang EN CN)
@@ -30,5 +37,7 @@ foreach(lang EN CN)
         COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/skins/INI_${lang}/defMacro.dat ${dest}
         DEPENDS ${PROJECT_SOURCE_DIR}/skins/INI_${lang}/defMacro.dat VERBATIM)
     list(APPEND _outputs ${dest})
+    list(APPEND TARVIK_RUNTIME_FILES Macro_${lang}.dat)
+    list(APPEND TARVIK_RUNTIME_USER_FILES Macro_${lang}.dat)
 endforeach()
 add_custom_target(runtime_files ALL DEPENDS ${_outputs})

@@ -9,9 +9,10 @@ set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/.."
 
 {
-    scripts/setup-debian.sh
+    scripts/setup-debian.sh run
     cmake --preset default
-    cmake --build --preset default -j2
+    # Only the programs and their files: the tests are scripts/test.sh's.
+    cmake --build --preset default -j2 --target tarvik-mouse tarvikctl tarvik-virtual-mouse runtime_files
 } >&2
 
 bin=build/default/bin

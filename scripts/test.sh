@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test in three builds: Linux,
 # Linux with AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows
-# cross build with its tests under Wine; then the threaded device and engine
+# cross build with its tests under Wine, its installer and portable zip, the
+# installer tried under Wine. The default build's Debian package is checked by
+# lintian and tried in a throwaway root. Then the threaded device and engine
 # tests under ThreadSanitizer. Then it builds the benchmarks (and runs the
 # quick ones briefly, to show they still run) and the fuzz targets, and
 # smoke-runs each fuzz target on its seeds and the shipped files plus a few
@@ -13,7 +15,7 @@ cd "$(dirname "$(readlink -f "$0")")/.."
 section() { printf '\n===== %s [%dm%02ds] =====\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
 
 section "Set-up"
-scripts/setup-debian.sh
+scripts/setup-debian.sh test
 
 for preset in default asan windows; do
     section "$preset: configure"
@@ -22,6 +24,18 @@ for preset in default asan windows; do
     cmake --build --preset "$preset" -j2
     section "$preset: test"
     ctest --preset "$preset" -j2
+    if [[ $preset == default ]]; then
+        # The Debian package from the default build: lintian finds no error
+        # in it, and it installs, runs and purges cleanly in a throwaway root.
+        section "default: Debian package"
+        rm -f build/default/tarvik-mouse_*.deb
+        (cd build/default && cpack -G DEB)
+        deb=$(echo build/default/tarvik-mouse_*.deb)
+        section "default: lintian"
+        lintian --fail-on error "$deb"
+        section "default: the package in a throwaway root"
+        tests/packaging/deb-throwaway-root.sh "$deb"
+    fi
 done
 
 # The Windows programs under Wine against the Linux-built virtual mouse, over
@@ -31,6 +45,14 @@ python3 tests/app/win32/window-end-to-end.py build/windows build/default
 # The same at a display scale of 2 (192 dpi) in a Wine prefix of its own.
 section "windows + default: tarvik-mouse.exe at 192 dpi"
 python3 tests/app/win32/high-dpi-end-to-end.py build/windows build/default
+
+# The Windows installer and the portable zip, then a silent install, a start
+# of the installed program, an install over it and two uninstalls under Wine,
+# in a Wine prefix made afresh for it.
+section "windows: installer and portable zip"
+cmake --build --preset windows -j2 --target windows_packages
+section "windows + default: installer end to end"
+python3 tests/app/win32/installer-end-to-end.py build/windows build/default
 
 # The threads of the device link, the engine, the shell, the keyboard capture,
 # the recorder and the owner's control channel under ThreadSanitizer.

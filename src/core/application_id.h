@@ -15,4 +15,8 @@ inline constexpr std::string_view kUnixFolderName = "tarvik-mouse";
 // %APPDATA%\<this> on Windows.
 inline constexpr std::string_view kWindowsFolderName = "TARVIK Mouse";
 
+// An empty file of this name beside the executable says "installed" even when
+// a writable config.ini lies there too (a per-user install on Windows).
+inline constexpr std::string_view kInstalledMarkerName = "tarvik-mouse.installed";
+
 }  // namespace tarvik

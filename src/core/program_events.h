@@ -14,8 +14,11 @@ class ProgramEvents {
     // The driver began to wait for the activation report, or began to work;
     // also at the end of every send step, whatever state it left.
     virtual void driverStateChanged() {}
-    // The mouse was unplugged: the owner ends at once.
+    // The mouse was unplugged: the owner ends at once, or (started at login)
+    // releases what it holds and waits for the mouse again.
     virtual void mouseRemoved() {}
+    // The mouse was plugged in while none was connected, and found again.
+    virtual void mouseArrived() {}
 };
 
 }  // namespace tarvik

@@ -90,6 +90,11 @@ constexpr auto kTexts = std::to_array<Entry>({
     {UserText::FileTooLarge, "%1 is larger than %2 bytes, too large for this file: it was not read",
      "%1 大于 %2 字节，不可能是此类文件：未读取"},
     {UserText::NotAFile, "%1 is not a file", "%1 不是文件"},
+    {UserText::NoUserFolder,
+     "no folder for your settings: the system names no home or settings folder for this user",
+     "没有保存设置的文件夹：系统没有为此用户指定主文件夹或设置文件夹"},
+    {UserText::CannotMakeUserFolder, "cannot make the settings folder %1: %2",
+     "无法创建设置文件夹 %1：%2"},
     {UserText::ReportsNotTaken, "the mouse took %1 of %2 reports (was it unplugged?)",
      "鼠标只接收了 %2 个报告中的 %1 个（是否已拔出？）"},
     {UserText::MouseRemoved, "the mouse was removed", "鼠标已拔出"},
@@ -128,6 +133,8 @@ constexpr auto kTexts = std::to_array<Entry>({
     {UserText::TrayShowWindow, "Show Window", "显示窗口   "},
     {UserText::TrayExitDriver, "Exit Driver", "关闭驱动"},
     {UserText::TrayAbout, "About", "关于"},
+    {UserText::TrayStartWithDesktop, "Start with the desktop", "开机启动"},
+    {UserText::WaitingForMouse, "waiting for the mouse", "等待鼠标接入"},
     // The About box has only ever been in English.
     {UserText::AboutTitle, "About KEL_GMouse", "About KEL_GMouse"},
     // In both languages alike, as the About box's own texts.
@@ -148,6 +155,90 @@ constexpr auto kTexts = std::to_array<Entry>({
      "正在录制宏：请先停止录制"},
     {UserText::RecordingOwnWindowOnly, "Recording keys typed into this window only",
      "仅录制在本窗口中输入的按键"},
+    {UserText::DoctorOk, "ok", "正常"},
+    {UserText::DoctorNote, "note", "提示"},
+    {UserText::DoctorLimited, "limited", "受限"},
+    {UserText::DoctorProblem, "PROBLEM", "问题"},
+    {UserText::DoctorFix, "fix: %1", "解决：%1"},
+    {UserText::DoctorAllWell, "Everything the program needs is in place.",
+     "程序所需的一切均已就绪。"},
+    {UserText::DoctorMouseOpens, "The mouse is plugged in and this user may open it (%1)",
+     "鼠标已接入，当前用户可以打开它（%1）"},
+    {UserText::DoctorNoMouse, "The mouse is not plugged in (no HID device 18F8:0F99)",
+     "鼠标未接入（没有 18F8:0F99 的 HID 设备）"},
+    {UserText::DoctorFixPlugIn,
+     "Plug the mouse in (with a receiver, a KVM switch or a dock: switch it to this computer)",
+     "插入鼠标（使用接收器、KVM 切换器或扩展坞时：将其切换到本机）"},
+    {UserText::DoctorMouseRefused, "This user may not open the mouse (%1)",
+     "当前用户无权打开鼠标（%1）"},
+    {UserText::DoctorFixUdevRule,
+     "Install the udev rule %1 in /etc/udev/rules.d (the package installs it), run "
+     "\"sudo udevadm control --reload && sudo udevadm trigger\", then plug the mouse in again",
+     "将 udev 规则 %1 安装到 /etc/udev/rules.d（安装包会自动安装），运行"
+     "“sudo udevadm control --reload && sudo udevadm trigger”，然后重新插入鼠标"},
+    {UserText::DoctorFixMouseHeld,
+     "Close other programs that hold the mouse (its maker's software), then plug it in again",
+     "关闭占用鼠标的其他程序（如厂商软件），然后重新插入鼠标"},
+    {UserText::DoctorUdevRuleFound, "The udev rule is installed (%1)", "udev 规则已安装（%1）"},
+    {UserText::DoctorNoUdevRule, "The udev rule %1 is not installed: only root may open the mouse",
+     "未安装 udev 规则 %1：只有 root 能打开鼠标"},
+    {UserText::DoctorUdevRuleTwice, "The udev rule is installed more than once: %1",
+     "udev 规则被安装了多次：%1"},
+    {UserText::DoctorFixUdevRuleTwice, "Remove %1, then run \"sudo udevadm control --reload\"",
+     "删除 %1，然后运行“sudo udevadm control --reload”"},
+    {UserText::DoctorUdevRuleLate,
+     "The udev rule %1 sorts after %2, too late to give this user the mouse",
+     "udev 规则 %1 排在 %2 之后，无法让当前用户获得鼠标权限"},
+    {UserText::DoctorFixUdevRuleLate,
+     "Rename it to %1 (a number below 73), then run "
+     "\"sudo udevadm control --reload && sudo udevadm trigger\"",
+     "将其改名为 %1（编号小于 73），然后运行"
+     "“sudo udevadm control --reload && sudo udevadm trigger”"},
+    {UserText::DoctorUinput, "Keys and buttons are pressed through /dev/uinput",
+     "按键和鼠标按钮通过 /dev/uinput 模拟"},
+    {UserText::DoctorUinputXTest,
+     "/dev/uinput cannot be written: keys and buttons are pressed through X11 XTest, which "
+     "only X11 programs receive",
+     "无法写入 /dev/uinput：按键和鼠标按钮通过 X11 XTest 模拟，只有 X11 程序能收到"},
+    {UserText::DoctorNothingPressed,
+     "/dev/uinput cannot be written and there is no X11 XTest: host functions and macros "
+     "cannot press anything",
+     "无法写入 /dev/uinput，也没有 X11 XTest：主机功能和宏无法模拟任何按键"},
+    {UserText::DoctorFixUinput,
+     "Load the uinput module (\"sudo modprobe uinput\") and install the udev rule, which "
+     "gives the user at the seat /dev/uinput",
+     "加载 uinput 模块（“sudo modprobe uinput”）并安装 udev 规则，它让当前座席的用户"
+     "可以使用 /dev/uinput"},
+    {UserText::DoctorKeyboardsEvdev, "Macros are recorded from the keyboards (evdev)",
+     "宏从键盘录制（evdev）"},
+    {UserText::DoctorKeyboardsX11,
+     "The keyboards cannot be read: macros are recorded through an X11 keyboard grab",
+     "无法读取键盘：宏通过 X11 键盘抓取录制"},
+    {UserText::DoctorKeyboardsWindowOnly,
+     "The keyboards cannot be read and there is no X11 keyboard grab: macros are recorded "
+     "only from keys typed into the program's window",
+     "无法读取键盘，也没有 X11 键盘抓取：宏只能录制在本程序窗口中输入的按键"},
+    {UserText::DoctorFixKeyboards,
+     "To record from the keyboards themselves, add this user to the group input "
+     "(\"sudo usermod -aG input $USER\") and log in again; that lets every program of "
+     "this user read the keyboards",
+     "如需直接从键盘录制，请将当前用户加入 input 组（“sudo usermod -aG input $USER”）"
+     "并重新登录；这会让该用户的所有程序都能读取键盘"},
+    {UserText::DoctorTrayHost, "A tray holds the program's icon", "系统托盘可以显示程序图标"},
+    {UserText::DoctorNoTrayHost,
+     "No tray: the window minimises instead of going to the tray, and a program started with "
+     "the desktop waits minimised",
+     "没有系统托盘：窗口会最小化而不是隐藏到托盘，开机启动的程序也以最小化等待"},
+    {UserText::DoctorFixTrayHost,
+     "GNOME: install and turn on the AppIndicator extension "
+     "(gnome-shell-extension-appindicator); other desktops: add a system tray to the panel",
+     "GNOME：安装并启用 AppIndicator 扩展（gnome-shell-extension-appindicator）；"
+     "其他桌面：在面板上添加系统托盘"},
+    {UserText::DoctorDesktopSettings, "The pointer speed and the scroll speed are applied",
+     "指针速度和滚轮速度均可应用"},
+    {UserText::DoctorDesktopSetting, "%1", "%1"},
+    {UserText::DoctorFirstProblem, "%1\n\nFix: %2\n\n(tarvikctl doctor looks at everything.)",
+     "%1\n\n解决：%2\n\n（tarvikctl doctor 可检查全部项目。）"},
 });
 
 constexpr bool tableFollowsEnum() {

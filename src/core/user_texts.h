@@ -65,6 +65,8 @@ enum class UserText {
     NoLayoutFile,                 // %1: path
     FileTooLarge,                 // %1: path, %2: the largest size taken, in bytes
     NotAFile,                     // %1: path
+    NoUserFolder,                 // installed, with no home folder to keep the user's files in
+    CannotMakeUserFolder,         // %1: the folder, %2: the system's reason
     // The mouse.
     ReportsNotTaken,  // %1: taken, %2: of
     MouseRemoved,
@@ -99,6 +101,10 @@ enum class UserText {
     TrayShowWindow,
     TrayExitDriver,
     TrayAbout,
+    TrayStartWithDesktop,  // checked: the program starts hidden at login
+    // Started hidden without the mouse (at login): said in the tray's tip and
+    // the status line, never in a message box.
+    WaitingForMouse,
     AboutTitle,
     SystemMenuAbout,  // the Windows window's system menu
     AboutText,
@@ -111,6 +117,40 @@ enum class UserText {
     // The status line while a recording takes only the keys typed into the
     // program's own window (no desktop-wide capture here).
     RecordingOwnWindowOnly,
+    // `tarvikctl doctor`: what it finds on this machine, and the fix of each
+    // problem. The window shows the first problem with its fix once at start.
+    DoctorOk,       // the mark of a finding that is well
+    DoctorNote,     // works, with a limit the user cannot change here
+    DoctorLimited,  // works in part; the fix makes it whole
+    DoctorProblem,  // does not work
+    DoctorFix,      // %1: the fix
+    DoctorAllWell,
+    DoctorMouseOpens,  // %1: the device nodes
+    DoctorNoMouse,     // the mouse is not plugged in
+    DoctorFixPlugIn,
+    DoctorMouseRefused,      // %1: the nodes this user may not open
+    DoctorFixUdevRule,       // %1: the rule's file name
+    DoctorFixMouseHeld,      // Windows: another program holds the mouse
+    DoctorUdevRuleFound,     // %1: the file
+    DoctorNoUdevRule,        // %1: the rule's file name
+    DoctorUdevRuleTwice,     // %1: the files
+    DoctorFixUdevRuleTwice,  // %1: the files to remove
+    DoctorUdevRuleLate,      // %1: the file, %2: the seat rule it sorts after
+    DoctorFixUdevRuleLate,   // %1: the file name to use
+    DoctorUinput,
+    DoctorUinputXTest,
+    DoctorNothingPressed,
+    DoctorFixUinput,
+    DoctorKeyboardsEvdev,
+    DoctorKeyboardsX11,
+    DoctorKeyboardsWindowOnly,
+    DoctorFixKeyboards,
+    DoctorTrayHost,
+    DoctorNoTrayHost,
+    DoctorFixTrayHost,
+    DoctorDesktopSettings,  // both applied
+    DoctorDesktopSetting,   // %1: the setting's limit (PointerSpeedLimit or ScrollSpeedLimit)
+    DoctorFirstProblem,     // %1: the problem, %2: its fix (the window's message at start)
 };
 
 // The text in `language`, with %1, %2, ... replaced by `args`.

@@ -99,8 +99,9 @@ bool HidLink::discover() {
     return seen;
 }
 
-void HidLink::watchChanges(std::function<void()> onRemoval) {
+void HidLink::watchChanges(std::function<void()> onRemoval, std::function<void()> onArrival) {
     onRemoval_ = std::move(onRemoval);
+    onArrival_ = std::move(onArrival);
     watchGuard_ = std::make_shared<WatchGuard>();
     watchGuard_->link = this;
     watch_ = backend_.watch([guard = watchGuard_](HidChange change, const std::string& path) {
@@ -113,8 +114,8 @@ void HidLink::watchChanges(std::function<void()> onRemoval) {
 
 void HidLink::handleChange(HidChange change, const std::string& path) {
     if (change == HidChange::Arrived) {
-        if (!connected_ || openRefused()) {
-            discover();
+        if ((!connected_ || openRefused()) && discover() && onArrival_) {
+            onArrival_();
         }
         return;
     }

@@ -40,8 +40,8 @@ class HidLink {
     // or while an open of the mouse's collections is refused (udev may not
     // have set the node's permissions yet), the mouse is looked for again. On the removal of the
     // mouse's path (letter case ignored) connected() becomes false and `onRemoval` runs, on the
-    // backend's thread.
-    void watchChanges(std::function<void()> onRemoval);
+    // backend's thread; `onArrival` runs there when an arrival's discovery found the mouse.
+    void watchChanges(std::function<void()> onRemoval, std::function<void()> onArrival = {});
     void handleChange(HidChange change, const std::string& path);
 
     bool connected() const { return connected_.load(); }
@@ -95,6 +95,7 @@ class HidLink {
     bool stopped_ = false;
 
     std::function<void()> onRemoval_;
+    std::function<void()> onArrival_;
     std::shared_ptr<WatchGuard> watchGuard_;
     std::unique_ptr<HidWatch> watch_;
 };

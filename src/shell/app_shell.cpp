@@ -39,6 +39,12 @@ void AppShell::EventRelay::mouseRemoved() {
     }
 }
 
+void AppShell::EventRelay::mouseArrived() {
+    if (shell_.events_) {
+        shell_.events_->mouseArrived();
+    }
+}
+
 AppShell::AppShell(ProgramPaths paths, ShellServices services, ShellEvents* events)
     : paths_(std::move(paths)),
       services_(services),
@@ -117,6 +123,9 @@ std::vector<std::string> AppShell::takeNotices() {
 }
 
 std::string AppShell::statusNotice() const {
+    if (waitingForMouse_) {
+        return text(UserText::WaitingForMouse);
+    }
     {
         const std::lock_guard lock(noticeMutex_);
         if (settingsUnsaved_) {
@@ -164,8 +173,13 @@ std::string AppShell::problemText(const HidProblem& problem) const {
 
 ShellResult AppShell::connect(bool needReading) {
     // Watching first: a removal during discovery is not missed.
-    link_.watchChanges([this] { relay_.mouseRemoved(); });
-    if (!link_.discover()) {
+    link_.watchChanges([this] { relay_.mouseRemoved(); }, [this] { relay_.mouseArrived(); });
+    link_.discover();
+    return connection(needReading);
+}
+
+ShellResult AppShell::connection(bool needReading) const {
+    if (!link_.connected()) {
         // Devices that could not be looked at may hide the mouse.
         std::string message = text(UserText::NoMouse);
         for (const HidProblem& problem : link_.enumerationProblems()) {
@@ -186,6 +200,16 @@ ShellResult AppShell::connect(bool needReading) {
         return ShellResult::failed(text(UserText::MouseCannotOpen, {link_.devicePath(), "?"}));
     }
     return {};
+}
+
+ShellResult AppShell::resumeAfterArrival() {
+    if (ShellResult connected = connection(true); !connected) {
+        return connected;
+    }
+    latch_.clear();
+    engine_.start();
+    services_.clock.sleepUntil(services_.clock.now() + kWaitBeforeFirstSend);
+    return sendConfiguration();
 }
 
 ShellResult AppShell::start() {
@@ -470,6 +494,11 @@ void AppShell::close() {
 
 void AppShell::endAfterRemoval() {
     stopThreads();
+    input_.releaseAll();
+}
+
+void AppShell::releaseAfterRemoval() {
+    engine_.stop();
     input_.releaseAll();
 }
 

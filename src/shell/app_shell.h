@@ -92,9 +92,17 @@ class AppShell : public ProgramOperations {
     std::string statusNotice() const override;
     // Clears the latch, starts the input reader, then the engine.
     void startThreads();
-    // Finds the mouse and watches for its removal. The failure says whether
-    // the mouse is missing or why it could not be opened.
+    // Finds the mouse and watches for its removal and, while none is
+    // connected, its arrival. The failure says whether the mouse is missing
+    // or why it could not be opened.
     ShellResult connect(bool needReading = true);
+    // After mouseArrived(): the mouse found again is taken on as at start-up
+    // (the engine, 5 ms, the send step), when both of its connections opened.
+    ShellResult resumeAfterArrival();
+    // Whether discovery opened what the driver needs of the mouse it found.
+    ShellResult connection(bool needReading = true) const;
+    // The owner waits for the mouse: the status line says so.
+    void setWaitingForMouse(bool waiting) { waitingForMouse_ = waiting; }
     // The whole start-up of a driver: files, threads, the mouse, 5 ms, the
     // first send step.
     ShellResult start();
@@ -140,6 +148,10 @@ class AppShell : public ProgramOperations {
     // After the mouse's removal (reported through mouseRemoved()): the
     // threads stop and what is held is released; nothing goes to the mouse.
     void endAfterRemoval();
+    // After the mouse's removal, for an owner that waits for it to come back:
+    // the engine stops and what is held is released; the reader stays, to
+    // read the mouse found again.
+    void releaseAfterRemoval();
     // Stops and joins the engine (ending a running macro) and the reader.
     void stopThreads();
 
@@ -170,6 +182,7 @@ class AppShell : public ProgramOperations {
         void redraw() override;
         void driverStateChanged() override;
         void mouseRemoved() override;
+        void mouseArrived() override;
 
       private:
         AppShell& shell_;
@@ -198,6 +211,7 @@ class AppShell : public ProgramOperations {
     mutable std::mutex noticeMutex_;
     std::vector<std::string> untoldNotices_;
     bool settingsUnsaved_ = false;
+    std::atomic<bool> waitingForMouse_ = false;
     ConfigurationStore store_;
     MacroStore macros_;
     HeldInputLedger input_;

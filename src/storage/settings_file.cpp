@@ -72,7 +72,7 @@ void writeUiLanguage(IniDocument& doc, UiLanguage language) {
 }
 
 std::filesystem::path ProgramPaths::macroFile(UiLanguage language) const {
-    return programFolder / (language == UiLanguage::English ? "Macro_EN.dat" : "Macro_CN.dat");
+    return userFolder / (language == UiLanguage::English ? "Macro_EN.dat" : "Macro_CN.dat");
 }
 
 std::filesystem::path ProgramPaths::factoryMacroFile(UiLanguage language) const {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/device_settings.h"
 #include "core/ui_language.h"
@@ -42,12 +43,20 @@ std::int32_t readStoredLanguageValue(const IniDocument& document);
 UiLanguage languageOf(std::int32_t storedLanguageValue);
 void writeUiLanguage(IniDocument& document, UiLanguage language);
 
-// Where the program's files are: all beside the program.
+// Where the program's files are (storage/file_layout.h chooses the folders):
+// the shipped, read-only files in the data folder, the user's own in the user
+// folder. One folder may be both.
 struct ProgramPaths {
-    std::filesystem::path programFolder;
+    std::filesystem::path dataFolder;  // skins, factory macros, the shipped defaults
+    std::filesystem::path userFolder;  // config.ini, Macro_EN.dat, Macro_CN.dat
 
-    std::filesystem::path settingsFile() const { return programFolder / "config.ini"; }
-    std::filesystem::path skinsFolder() const { return programFolder / "skins"; }
+    ProgramPaths() = default;
+    explicit ProgramPaths(std::filesystem::path folder) : dataFolder(folder), userFolder(folder) {}
+    ProgramPaths(std::filesystem::path data, std::filesystem::path user)
+        : dataFolder(std::move(data)), userFolder(std::move(user)) {}
+
+    std::filesystem::path settingsFile() const { return userFolder / "config.ini"; }
+    std::filesystem::path skinsFolder() const { return dataFolder / "skins"; }
     std::filesystem::path macroFile(UiLanguage language) const;
     std::filesystem::path factoryMacroFile(UiLanguage language) const;
 };

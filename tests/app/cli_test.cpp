@@ -35,7 +35,7 @@ class CliTest : public ::testing::Test {
 
     CliResult run(std::vector<std::string> args) {
         std::ostringstream out, err;
-        const int status = runTarvikctl(args, folder.path(), out, err);
+        const int status = runTarvikctl(args, {folder.path()}, out, err);
         return {status, out.str(), err.str()};
     }
 
@@ -105,9 +105,40 @@ TEST_F(CliTest, ShowDescribesTheConfigurationInTheInterfaceLanguage) {
 TEST_F(CliTest, FolderOptionNamesTheProgramFolder) {
     std::ostringstream out, err;
     EXPECT_EQ(runTarvikctl({"--folder", pathToUtf8(folder.path()), "show", "--json"},
-                           "/nonexistent", out, err),
+                           FileLayoutInputs{"/nonexistent"}, out, err),
               0);
     EXPECT_NE(out.str().find("\"config\":2"), std::string::npos);
+}
+
+// Installed: the shipped settings are copied into the user folder on the
+// first command that uses the files, and read from there; `paths` only looks.
+TEST_F(CliTest, AnInstalledToolWorksOnTheUsersCopyAndPathsSaysWhere) {
+    const fs::path exe = folder.path() / "bin";
+    const fs::path data = folder.path() / "share" / "tarvik-mouse";
+    const fs::path user = folder.path() / "config" / "tarvik-mouse";
+    fs::create_directories(exe);
+    fs::create_directories(data);
+    fs::copy_file(folder.path() / "config.ini", data / "config.ini");
+    const FileLayoutInputs installed{exe, data, user, nullptr};
+    const auto runInstalled = [&](std::vector<std::string> args) {
+        std::ostringstream out, err;
+        const int status = runTarvikctl(args, installed, out, err);
+        return CliResult{status, out.str(), err.str()};
+    };
+
+    const CliResult where = runInstalled({"paths"});
+    EXPECT_EQ(where.status, 0);
+    EXPECT_EQ(where.out, "layout: installed\ndata folder: " + pathToUtf8(data) +
+                             "\nuser folder: " + pathToUtf8(user) + "\n");
+    EXPECT_FALSE(fs::exists(user));
+
+    const CliResult shown = runInstalled({"show", "--json"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\"config\":2"), std::string::npos);
+    EXPECT_TRUE(fs::exists(user / "config.ini"));
+
+    EXPECT_EQ(run({"paths"}).out, "layout: portable\ndata folder: " + pathToUtf8(folder.path()) +
+                                      "\nuser folder: " + pathToUtf8(folder.path()) + "\n");
 }
 
 TEST_F(CliTest, ExportWritesTheCurrentConfigurationIntoConfig7) {
@@ -145,20 +176,23 @@ TEST_F(CliTest, ErrorsGoToStandardErrorWithNonZeroStatus) {
 
 // What the user gave as the program folder may hold anything at config.ini.
 TEST_F(CliTest, ASettingsFileThatIsNoFileIsNamedForWhatItIs) {
+    // Named by --folder: beside the program such a file is no portable copy.
     const fs::path settings = folder.path() / "config.ini";
+    const std::string dir = pathToUtf8(folder.path());
     fs::remove(settings);
 #ifndef _WIN32  // Windows gives symbolic links to administrators only
     fs::create_symlink("config.ini", settings);  // a loop
-    const CliResult loop = run({"show"});
+    const CliResult loop = run({"--folder", dir, "show"});
     EXPECT_EQ(loop.status, 1);
-    EXPECT_NE(loop.err.find("could not look at " + pathToUtf8(settings) + ": "),
-              std::string::npos)
+    EXPECT_NE(loop.err.find("could not look at " + pathToUtf8(settings) + ": "), std::string::npos)
         << loop.err;
     fs::remove(settings);
 #endif
     fs::create_directory(settings);
     for (const auto& command : {std::vector<std::string>{"show"}, {"status"}, {"export", "x"}}) {
-        const CliResult result = run(command);
+        std::vector<std::string> args{"--folder", dir};
+        args.insert(args.end(), command.begin(), command.end());
+        const CliResult result = run(args);
         EXPECT_EQ(result.status, 1) << command[0];
         EXPECT_EQ(result.err, "tarvikctl: " + pathToUtf8(settings) + " is not a file\n");
     }

@@ -123,7 +123,7 @@ class DeviceCommandsTest : public ::testing::Test {
     fs::path settingsFile() const { return folder.path() / "config.ini"; }
     Result run(std::vector<std::string> args) {
         std::ostringstream out, err;
-        const int status = runTarvikctl(args, folder.path(), out, err, devices);
+        const int status = runTarvikctl(args, {folder.path()}, out, err, devices);
         return {status, out.str(), err.str()};
     }
     std::vector<std::string> reports() const { return hexReports(mouse.featureReports()); }
@@ -410,7 +410,7 @@ class RunCommandTest : public DeviceCommandsTest {
         thread = std::thread([this] {
             std::ostream out(&output);
             std::ostringstream err;
-            status = runTarvikctl({"run"}, folder.path(), out, err, devices);
+            status = runTarvikctl({"run"}, {folder.path()}, out, err, devices);
             errors = err.str();
         });
     }
@@ -530,7 +530,7 @@ TEST_F(RunCommandTest, TheRunningDriverOwnsTheMouse) {
         std::ostream out(&output);
         std::ostringstream err;
         status =
-            runTarvikctl({"--virtual-mouse", address, "run"}, folder.path(), out, err, devices);
+            runTarvikctl({"--virtual-mouse", address, "run"}, {folder.path()}, out, err, devices);
         errors = err.str();
     });
     ASSERT_TRUE(printed("click button 6 to start\n"));

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "core/mouse_identity.h"
+#include "platform/machine_facts.h"
 
 namespace tarvik {
 namespace {
@@ -29,6 +31,8 @@ TEST(UdevRuleTest, GivesTheSeatUserTheMouseOfTheIdentityHeaderAndUinput) {
     EXPECT_NE(rule.find("KERNEL==\"uinput\", SUBSYSTEM==\"misc\", TAG+=\"uaccess\""),
               std::string::npos)
         << rule;
+    // The doctor looks for the rule by the name it is built under.
+    EXPECT_EQ(std::filesystem::path(TARVIK_UDEV_RULE).filename(), kUdevRuleFile);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct CommandError {
 
 struct Command {
     ProgramPaths paths;
+    FileLayout layout;              // how `paths` were chosen
     std::vector<std::string> args;  // after the command word
     std::ostream& out;
     std::ostream& err;

@@ -117,6 +117,10 @@ int main(int argc, char** argv) {
     devices.launcher = tarvik::makeSystemLauncher;
     devices.clock = tarvik::makeSteadyClock;
     devices.ownerChannel = tarvik::makeSystemOwnerChannel;
+    devices.machineFacts = [] { return tarvik::gatherMachineFacts(); };
     devices.stop = &stopSignal;
-    return tarvik::runTarvikctl(args, tarvik::executableFolder(), std::cout, std::cerr, devices);
+    const std::filesystem::path exe = tarvik::executableFolder();
+    const tarvik::InstalledFolders installed = tarvik::installedFolders(exe);
+    return tarvik::runTarvikctl(args, {exe, installed.data, installed.user, nullptr}, std::cout,
+                                std::cerr, devices);
 }

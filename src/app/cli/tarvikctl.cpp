@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/cli/cli_command.h"
+#include "app/doctor/doctor.h"
 #include "core/button_function.h"
 #include "core/feature_reports.h"
 #include "core/macro_store.h"
@@ -36,6 +37,7 @@ constexpr std::string_view kUsage =
     "  macros list           the macros of the interface language\n"
     "  macros export FILE    write the macros into FILE\n"
     "  macros import FILE    load FILE and save it as the macros of the language\n"
+    "  paths                 the layout of the files and the folders that hold them\n"
     "\n"
     "With the mouse:\n"
     "  send                  write the current configuration into the mouse\n"
@@ -48,13 +50,20 @@ constexpr std::string_view kUsage =
     "  reset                 factory configurations and macros, then send\n"
     "  run                   the driver without a window: carry out host functions\n"
     "                        and macros until interrupted\n"
+    "  doctor                what the program needs on this machine (the mouse and\n"
+    "                        its permissions, the udev rule, pressing keys, recording\n"
+    "                        them, the tray, the desktop settings), with the fix of\n"
+    "                        each problem; exit status 0 only when all is well\n"
     "\n"
     "While a driver runs for the mouse (tarvik-mouse or tarvikctl run), send, select,\n"
     "set, import, reset and macros import are carried out by that driver.\n"
     "\n"
-    "DIR is the program folder (config.ini, Macro_EN.dat, Macro_CN.dat, skins/);\n"
-    "by default the folder of tarvikctl itself. ADDRESS is the socket of a running\n"
-    "tarvik-virtual-mouse, used instead of the mouse.\n";
+    "DIR is the program folder (config.ini, Macro_EN.dat, Macro_CN.dat, skins/).\n"
+    "Without it: the folder of tarvikctl itself when a config.ini there is\n"
+    "writable (a portable copy), else the installed layout: the shipped files in\n"
+    "the data folder, the user's in the user folder (see tarvikctl paths).\n"
+    "ADDRESS is the socket of a running tarvik-virtual-mouse, used instead of the\n"
+    "mouse.\n";
 
 using cli::Command;
 using cli::CommandError;
@@ -107,17 +116,15 @@ std::string describeConfiguration(int n, const DeviceSettings& s, const Function
                      level == s.dpiLevel ? text(UserText::ShowCurrentLevel) : ""})
             << '\n';
     }
-    out << text(UserText::ShowLedMode, {text(kLedModes[std::min(s.ledMode, kMaxLedMode)])})
-        << '\n'
-        << text(UserText::ShowWheel, {text(s.wheelStatus ? UserText::ShowWheelReversed
-                                                         : UserText::ShowWheelNormal)})
+    out << text(UserText::ShowLedMode, {text(kLedModes[std::min(s.ledMode, kMaxLedMode)])}) << '\n'
+        << text(UserText::ShowWheel,
+                {text(s.wheelStatus ? UserText::ShowWheelReversed : UserText::ShowWheelNormal)})
         << '\n'
         << text(UserText::ShowPointerSpeed, {std::to_string(s.pointerSpeed + 1)}) << '\n'
-        << text(UserText::ShowWheelLines, {std::to_string(wheelScrollLines(s.wheelSpeed))})
-        << '\n'
+        << text(UserText::ShowWheelLines, {std::to_string(wheelScrollLines(s.wheelSpeed))}) << '\n'
         << text(UserText::ShowFireTime, {std::to_string(s.fireTime)}) << '\n'
-        << text(UserText::ShowMacroMode, {text(s.macroMode ? UserText::ShowMacroModeHeld
-                                                           : UserText::ShowMacroModeCount)})
+        << text(UserText::ShowMacroMode,
+                {text(s.macroMode ? UserText::ShowMacroModeHeld : UserText::ShowMacroModeCount)})
         << '\n';
     return out.str();
 }
@@ -224,6 +231,40 @@ int macros(const Command& command) {
     return table.at(command.args[0])(sub);
 }
 
+// Which layout was chosen and where its folders are. It only looks: an
+// installed layout's user folder is not made by asking.
+int paths(const Command& command) {
+    requireArgs(command, 0, 0);
+    command.out << "layout: " << layoutName(command.layout) << '\n'
+                << "data folder: " << pathToUtf8(command.paths.dataFolder) << '\n'
+                << "user folder: " << pathToUtf8(command.paths.userFolder) << '\n';
+    return 0;
+}
+
+int doctor(const Command& command) {
+    requireArgs(command, 0, 0);
+    if (!command.devices.machineFacts) {
+        throw CommandError{"this program cannot look at the machine"};
+    }
+    DesktopLimits limits;
+    if (command.devices.desktopSettings) {
+        // Reading the settings is what finds whether they can be applied.
+        if (const auto desktop = command.devices.desktopSettings()) {
+            desktop->pointerSpeed();
+            desktop->wheelScrollLines();
+            limits = {desktop->pointerSpeedLimit(), desktop->wheelScrollLinesLimit()};
+        }
+    }
+    // The interface language of the settings file; its default without one.
+    ConfigurationStore store(command.paths.settingsFile());
+    store.load();
+    const UiLanguage language = store.language();
+    const std::vector<Finding> findings =
+        examineMachine(command.devices.machineFacts(), limits, language);
+    command.out << describeFindings(findings, language);
+    return doctorExitStatus(findings);
+}
+
 using Handler = std::function<int(const Command&)>;
 
 const std::map<std::string, Handler, std::less<>>& handlers() {
@@ -238,6 +279,8 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
         {"reset", cli::resetCommand},
         {"run", cli::runCommand},
         {"status", cli::statusCommand},
+        {"paths", paths},
+        {"doctor", doctor},
     };
     return table;
 }
@@ -297,10 +340,10 @@ void StopSignal::setWake(std::function<void()> wake) {
     }
 }
 
-int runTarvikctl(const std::vector<std::string>& args, const fs::path& defaultFolder,
+int runTarvikctl(const std::vector<std::string>& args, const FileLayoutInputs& files,
                  std::ostream& out, std::ostream& err, const DeviceServices& devices) {
     std::size_t i = 0;
-    fs::path folder = defaultFolder;
+    fs::path folder;
     std::string virtualMouse;
     while (i < args.size() && (args[i] == "--folder" || args[i] == "--virtual-mouse")) {
         if (i + 1 >= args.size()) {
@@ -324,9 +367,19 @@ int runTarvikctl(const std::vector<std::string>& args, const fs::path& defaultFo
         err << "tarvikctl: unknown command \"" << args[i] << "\"\n" << kUsage;
         return 2;
     }
+    const FileLocations locations = resolveFileLayout(folder, files);
+    if (handler->first != "paths") {
+        const OperationResult prepared = prepareUserFolder(
+            locations, interfaceLanguage(ProgramPaths{locations.paths.dataFolder}));
+        if (!prepared) {
+            err << "tarvikctl: " << prepared.message << '\n';
+            return 1;
+        }
+    }
     try {
         const Command command{
-            ProgramPaths{folder},
+            locations.paths,
+            locations.layout,
             std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end()),
             out,
             err,

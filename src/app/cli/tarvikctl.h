@@ -17,7 +17,9 @@
 #include "platform/hid_backend.h"
 #include "platform/input_synth.h"
 #include "platform/launcher.h"
+#include "platform/machine_facts.h"
 #include "platform/owner_channel.h"
+#include "storage/file_layout.h"
 
 namespace tarvik {
 
@@ -56,13 +58,16 @@ struct DeviceServices {
     // The one owner of each mouse: its lock and control channel. Without
     // one, every command works on the files and the mouse directly.
     std::function<std::unique_ptr<OwnerChannel>()> ownerChannel;
+    // What `doctor` looks at; without it there is nothing to look at.
+    std::function<MachineFacts()> machineFacts;
     // Ends `run`; without one only the mouse's removal does.
     StopSignal* stop = nullptr;
 };
 
-// Runs one command line (without the program name). `defaultFolder` is the
-// program folder used when --folder is not given. Returns the exit status.
-int runTarvikctl(const std::vector<std::string>& args, const std::filesystem::path& defaultFolder,
+// Runs one command line (without the program name). `files` says where the
+// program's files are when --folder is not given (storage/file_layout.h).
+// Returns the exit status.
+int runTarvikctl(const std::vector<std::string>& args, const FileLayoutInputs& files,
                  std::ostream& out, std::ostream& err, const DeviceServices& devices = {});
 
 }  // namespace tarvik

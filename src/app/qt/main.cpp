@@ -1,12 +1,14 @@
 // tarvik-mouse: the window of the program and the owner of the mouse.
 //
-//   tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]
+//   tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS] [--hidden]
 //
 // One owner per mouse: a second start asks the running one to show its window
 // and ends. The first brings the program up in its start-up order, shows the
 // skinned window, answers tarvikctl on the control channel, and ends through
 // the close sequence (window closed, "Exit Driver", SIGINT, SIGTERM, SIGHUP),
-// or at once when the mouse is unplugged.
+// or at once when the mouse is unplugged. Started with --hidden (at login) it
+// goes to the tray once the configuration is sent, and waits there for a
+// mouse that is missing or unplugged instead of ending.
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
@@ -24,8 +26,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/doctor/doctor.h"
 #include "app/qt/about_box.h"
 #include "app/qt/macro_editor_view.h"
 #include "app/qt/qt_window_host.h"
@@ -33,9 +37,13 @@
 #include "app/qt/sleep_watch.h"
 #include "app/qt/tray_icon.h"
 #include "app/qt/window_input_filter.h"
+#include "app/window_start/mouse_wait.h"
 #include "app/window_start/window_start.h"
+#include "core/application_id.h"
+#include "platform/autostart.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
+#include "platform/machine_facts.h"
 #include "platform/owner_channel.h"
 #include "platform/system.h"
 #include "recorder/macro_recorder.h"
@@ -63,6 +71,7 @@ class WindowEvents final : public ShellEvents {
         std::function<void()> redraw;
         std::function<void()> driverStateChanged;
         std::function<void()> mouseRemoved;
+        std::function<void()> mouseArrived;
         std::function<void()> showWindow;
     };
 
@@ -79,6 +88,7 @@ class WindowEvents final : public ShellEvents {
     void redraw() override { post(&Handlers::redraw); }
     void driverStateChanged() override { post(&Handlers::driverStateChanged); }
     void mouseRemoved() override { post(&Handlers::mouseRemoved); }
+    void mouseArrived() override { post(&Handlers::mouseArrived); }
     bool showWindow() override { return post(&Handlers::showWindow); }
 
   private:
@@ -148,7 +158,12 @@ int run(int argc, char** argv) {
         std::cerr << kWindowUsage << std::endl;
         return 2;
     }
-    const ProgramPaths paths{options->folder};
+    const FileLocations files = fileLocations(*options);
+    const ProgramPaths& paths = files.paths;
+    // Made before anything reads the user's files; said in the shipped
+    // settings' language when it fails.
+    const OperationResult userFolder =
+        prepareUserFolder(files, languageIn(ProgramPaths{paths.dataFolder}));
     const UiLanguage startLanguage = languageIn(paths);
 
     const auto set = [](const char* name) {
@@ -171,13 +186,29 @@ int run(int argc, char** argv) {
     // Hidden to the tray, the program has no visible window and runs on.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(programIcon());
+    // Wayland finds the window's .desktop entry, and so its icon, by this id.
+    QApplication::setDesktopFileName(
+        QString::fromUtf8(kApplicationId.data(), static_cast<qsizetype>(kApplicationId.size())));
 
-    WindowServices services = makeWindowServices(options->virtualMouse);
-    auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
     const QString caption = QApplication::applicationName();
+    if (!userFolder) {
+        std::cerr << "tarvik-mouse: " << userFolder.message << std::endl;
+        QMessageBox box(QMessageBox::NoIcon, caption, QString::fromStdString(userFolder.message),
+                        QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+
+    WindowServices services = makeWindowServices(options->virtualMouse, options->hidden);
+    auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
 
     if (!hid) {
         const std::string message = noMouseMessage(startLanguage, problem);
+        if (options->hidden) {
+            // Started at login: no message box to answer.
+            std::cerr << "tarvik-mouse: " << message << std::endl;
+            return 1;
+        }
         QMessageBox box(QMessageBox::NoIcon, caption, QString::fromStdString(message),
                         QMessageBox::Ok);
         box.exec();
@@ -263,10 +294,64 @@ int run(int argc, char** argv) {
     const auto closeSequence = [&] { end(false); };
     const auto endAfterRemoval = [&] { end(true); };
 
+    MouseWait mouseWait(shell, options->hidden);
+    // Waiting for the mouse shows in the tray's tip (and the status line).
+    const auto showWaiting = [&](bool waiting) {
+        const std::string title = mainWindow.title();
+        tray.setToolTip(QString::fromStdString(
+            waiting ? title + " - " + shell.text(UserText::WaitingForMouse) : title));
+        mainWindow.redraw();
+    };
+    const auto mouseRemoved = [&] {
+        if (ended) {
+            return;
+        }
+        if (mouseWait.mouseRemoved() == MouseWait::Step::End) {
+            endAfterRemoval();
+            return;
+        }
+        std::cerr << "tarvik-mouse: " << shell.text(UserText::MouseRemoved) << std::endl;
+        showWaiting(true);
+    };
+    const auto mouseArrived = [&] {
+        if (ended) {
+            return;
+        }
+        ShellResult sent;
+        if (mouseWait.mouseArrived(sent) == MouseWait::Step::Working) {
+            showWaiting(false);
+            mainWindow.driverStateChanged();
+        }
+        if (!sent) {
+            std::cerr << "tarvik-mouse: " << sent.message << std::endl;
+        }
+    };
+    // What went wrong at the start is told once, when the window first shows
+    // (started hidden: when it is first brought out of the tray).
+    bool noticesTold = false;
+    const auto tellNotices = [&] {
+        if (!std::exchange(noticesTold, true)) {
+            host.startTimer(0ms, [&mainWindow] { mainWindow.tellNotices(); });
+        }
+    };
+    const auto showWindow = [&] {
+        host.showWindow();
+        tellNotices();
+    };
+    const std::unique_ptr<Autostart> autostart =
+        makeSystemAutostart(QCoreApplication::applicationFilePath().toStdString());
+
     tray.setActions({
-        .showWindow = [&] { host.showWindow(); },
+        .showWindow = showWindow,
         .exitDriver = closeSequence,
         .about = [&] { showAboutBox(&window, shell.language()); },
+        .startsWithDesktop = [&] { return autostart->enabled(); },
+        .startWithDesktop =
+            [&](bool start) {
+                if (const auto problem = autostart->setEnabled(start)) {
+                    host.showMessage(*problem);
+                }
+            },
     });
     host.setAboutAction([&] { showAboutBox(&window, shell.language()); });
     window.setCloseHandler([&] {
@@ -277,8 +362,9 @@ int run(int argc, char** argv) {
     events.attach(&window, {
                                .redraw = [&] { mainWindow.redraw(); },
                                .driverStateChanged = [&] { mainWindow.driverStateChanged(); },
-                               .mouseRemoved = endAfterRemoval,
-                               .showWindow = [&] { host.showWindow(); },
+                               .mouseRemoved = mouseRemoved,
+                               .mouseArrived = mouseArrived,
+                               .showWindow = showWindow,
                            });
 
     // The start-up order: files, threads, the window's skin and shape, the
@@ -308,16 +394,34 @@ int run(int argc, char** argv) {
     if (const auto macroProblem = shell.macroFileProblem()) {
         std::cerr << "tarvik-mouse: " << *macroProblem << std::endl;
     }
-    if (ShellResult connected = shell.connect(true); !connected) {
-        host.showMessage(connected.message);
-        closeSequence();
-        return 1;
+    ShellResult connected;
+    switch (mouseWait.connectAtStart(connected)) {
+        case MouseWait::Step::End:
+            host.showMessage(connected.message);
+            closeSequence();
+            return 1;
+        case MouseWait::Step::Waiting:
+            // Quietly: the mouse may come later (a receiver, a KVM switch).
+            std::cerr << "tarvik-mouse: " << connected.message << std::endl;
+            showWaiting(true);
+            break;
+        case MouseWait::Step::Working:
+            clock->sleepUntil(clock->now() + 5ms);
+            if (ShellResult sent = shell.sendConfiguration(); !sent) {
+                std::cerr << "tarvik-mouse: " << sent.message << std::endl;
+                if (!sent.noticed) {
+                    shell.addNotice(sent.message);
+                }
+            }
+            break;
     }
-    clock->sleepUntil(clock->now() + 5ms);
-    if (ShellResult sent = shell.sendConfiguration(); !sent) {
-        std::cerr << "tarvik-mouse: " << sent.message << std::endl;
-        if (!sent.noticed) {
-            shell.addNotice(sent.message);
+    // What else this machine lacks, told once with its fix. Not with the
+    // virtual mouse: it stands in for the mouse on machines set up for tests.
+    if (options->virtualMouse.empty()) {
+        if (auto lacking =
+                windowStartProblem(gatherMachineFacts(), shell.desktopLimits(), shell.language())) {
+            std::cerr << "tarvik-mouse: " << *lacking << std::endl;
+            shell.addNotice(std::move(*lacking));
         }
     }
 
@@ -355,9 +459,13 @@ int run(int argc, char** argv) {
     if (ended) {
         return exitStatus;
     }
-    window.show();
-    // What went wrong at the start is told once the window shows.
-    host.startTimer(0ms, [&mainWindow] { mainWindow.tellNotices(); });
+    if (!options->hidden) {
+        window.show();
+        tellNotices();
+    } else if (!tray.showIcon()) {
+        // No tray to wait in: minimised, so that it can be found.
+        window.showMinimized();
+    }
     QApplication::exec();
     closeSequence();
     return exitStatus;

@@ -43,6 +43,7 @@ TrayIcon::TrayIcon()
     : showAction_(menu_.addAction(QString())),
       exitAction_(menu_.addAction(QString())),
       aboutAction_(menu_.addAction(QString())),
+      startAction_(menu_.addAction(QString())),
       icon_(std::make_unique<QSystemTrayIcon>(programIcon())) {
     QObject::connect(showAction_, &QAction::triggered, [this] {
         if (actions_.showWindow) {
@@ -58,6 +59,17 @@ TrayIcon::TrayIcon()
         if (actions_.about) {
             actions_.about();
         }
+    });
+    startAction_->setCheckable(true);
+    QObject::connect(startAction_, &QAction::triggered, [this](bool checked) {
+        if (actions_.startWithDesktop) {
+            actions_.startWithDesktop(checked);
+        }
+    });
+    // The entry may have changed behind the program's back (the desktop's
+    // own start-up settings): it is read again whenever the menu opens.
+    QObject::connect(&menu_, &QMenu::aboutToShow, [this] {
+        startAction_->setChecked(actions_.startsWithDesktop && actions_.startsWithDesktop());
     });
     icon_->setContextMenu(&menu_);
     QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
@@ -99,6 +111,7 @@ void TrayIcon::setLanguage(UiLanguage language) {
     showAction_->setText(textOf(UserText::TrayShowWindow, language));
     exitAction_->setText(textOf(UserText::TrayExitDriver, language));
     aboutAction_->setText(textOf(UserText::TrayAbout, language));
+    startAction_->setText(textOf(UserText::TrayStartWithDesktop, language));
     applyMenuLook(menu_);
 }
 

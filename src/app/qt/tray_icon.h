@@ -1,5 +1,6 @@
 // The window's icon in the notification area, shown only while the window is
-// hidden to it, with its menu: show the window, exit the driver, About.
+// hidden to it (or the program waits for the mouse), with its menu: show the
+// window, exit the driver, About, and whether to start with the desktop.
 #pragma once
 
 #include <QMenu>
@@ -30,6 +31,10 @@ class TrayIcon final : public TrayPresence {
         std::function<void()> showWindow;
         std::function<void()> exitDriver;
         std::function<void()> about;
+        // Whether the program starts at login, asked each time the menu opens,
+        // and the user's choice.
+        std::function<bool()> startsWithDesktop;
+        std::function<void(bool)> startWithDesktop;
     };
 
     TrayIcon();
@@ -53,6 +58,7 @@ class TrayIcon final : public TrayPresence {
     QAction* showAction_;
     QAction* exitAction_;
     QAction* aboutAction_;
+    QAction* startAction_;
     std::unique_ptr<QSystemTrayIcon> icon_;
 };
 

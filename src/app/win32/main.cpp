@@ -1,36 +1,44 @@
 // tarvik-mouse.exe: the window of the program and the owner of the mouse.
 //
-//   tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]
+//   tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS] [--hidden]
 //
 // One owner per mouse: a second start asks the running one to show its window
 // and ends. The first brings the program up in its start-up order, shows the
 // skinned popup window, answers tarvikctl on the control channel, and ends
 // through the close sequence (the window closed, "Exit Driver"), or at once
-// when the mouse is unplugged.
+// when the mouse is unplugged. Started with --hidden (at login, the Run
+// value) it goes to the tray once the configuration is sent, and waits there
+// for a mouse that is missing or unplugged instead of ending.
 #include <windows.h>
 // windowsx.h needs the types of windows.h.
 #include <windowsx.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/doctor/doctor.h"
 #include "app/win32/gdi_canvas.h"
 #include "app/win32/gdi_region.h"
 #include "app/win32/kel_menu.h"
 #include "app/win32/program_identity.h"
 #include "app/win32/win32_window_host.h"
 #include "app/win32/window_scale.h"
+#include "app/window_start/mouse_wait.h"
 #include "app/window_start/window_start.h"
 #include "core/text.h"
 #include "macro_editing.h"
+#include "platform/autostart.h"
 #include "platform/console.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
+#include "platform/machine_facts.h"
 #include "platform/owner_channel.h"
 #include "platform/system.h"
 #include "shell/app_shell.h"
@@ -44,7 +52,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr wchar_t kWindowClass[] = L"TarvikMouseWindow";
 constexpr UINT kTrayIconId = 153;
 constexpr UINT kTrayMessage = WM_USER + 1;
 // The shell's events, posted from its threads to the window's.
@@ -52,13 +59,29 @@ constexpr UINT kRedrawMessage = WM_APP + 1;
 constexpr UINT kDriverStateMessage = WM_APP + 2;
 constexpr UINT kMouseRemovedMessage = WM_APP + 3;
 constexpr UINT kShowWindowMessage = WM_APP + 4;
+constexpr UINT kMouseArrivedMessage = WM_APP + 5;
 // The tray menu's commands.
 constexpr UINT kExitCommand = 32800;
 constexpr UINT kShowCommand = 32801;
+constexpr UINT kStartWithDesktopCommand = 32802;
 
 std::wstring widen(std::string_view utf8) {
     const std::u16string text = utf8ToUtf16(utf8);
     return std::wstring(text.begin(), text.end());
+}
+
+// The program's own file, for the Run value that starts it at login.
+std::filesystem::path programFile() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);  // long paths are not cut
+    }
 }
 
 void complain(const std::string& text) {
@@ -82,6 +105,7 @@ class WindowEvents final : public ShellEvents {
     void redraw() override { post(kRedrawMessage); }
     void driverStateChanged() override { post(kDriverStateMessage); }
     void mouseRemoved() override { post(kMouseRemovedMessage); }
+    void mouseArrived() override { post(kMouseArrivedMessage); }
     bool showWindow() override { return post(kShowWindowMessage); }
 
   private:
@@ -110,9 +134,9 @@ class ProgramWindow {
         windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         windowClass.hIcon = icon_;
         windowClass.hIconSm = smallIcon_;
-        windowClass.lpszClassName = kWindowClass;
+        windowClass.lpszClassName = kMainWindowClass;
         RegisterClassExW(&windowClass);
-        window_ = CreateWindowExW(WS_EX_APPWINDOW, kWindowClass, L"",
+        window_ = CreateWindowExW(WS_EX_APPWINDOW, kMainWindowClass, L"",
                                   WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, 0, 0, 1,
                                   1, nullptr, nullptr, instance, this);
         if (!window_) {
@@ -124,7 +148,7 @@ class ProgramWindow {
         host_.emplace(window_, TrayIconSettings{kTrayIconId, kTrayMessage, smallIcon_, L""},
                       fonts_);
         mainWindow_.emplace(MainWindow::Services{shell_, decoder_, *host_, launcher_,
-                                                      std::string(webSiteAddress())});
+                                                 std::string(webSiteAddress())});
         macroEditing_.emplace(window_, fonts_, shell_, *host_, *mainWindow_, clock_);
         events_.attach(window_);
         return true;
@@ -135,6 +159,26 @@ class ProgramWindow {
     MainWindow& mainWindow() { return *mainWindow_; }
 
     void setTitle(std::string_view title) { host_->setTitle(title); }
+    void setMouseWait(MouseWait* wait) { mouseWait_ = wait; }
+    void setAutostart(Autostart* autostart) { autostart_ = autostart; }
+
+    // Waiting for the mouse shows in the tray's tip (and the status line).
+    void showWaiting(bool waiting) {
+        const std::string title = mainWindow_->title();
+        host_->setTrayTip(waiting ? title + " - " + shell_.text(UserText::WaitingForMouse) : title);
+        mainWindow_->redraw();
+    }
+    // What went wrong at the start is told once, when the window first shows
+    // (started hidden: when it is first brought out of the tray).
+    void tellNotices() {
+        if (!std::exchange(noticesTold_, true)) {
+            host_->startTimer(0ms, [this] { mainWindow_->tellNotices(); });
+        }
+    }
+    void showWindow() {
+        host_->showWindow();
+        tellNotices();
+    }
 
     // Sizes the window from the skin's shape at the window's scale, centred
     // on the screen, and cuts it to the shape.
@@ -303,9 +347,13 @@ class ProgramWindow {
                 return trayCallback(wParam, lParam);
             case WM_COMMAND:
                 if (LOWORD(wParam) == kShowCommand) {
-                    host_->showWindow();
+                    showWindow();
                 } else if (LOWORD(wParam) == kExitCommand) {
                     closeSequence();
+                } else if (LOWORD(wParam) == kStartWithDesktopCommand && autostart_) {
+                    if (const auto problem = autostart_->setEnabled(!autostart_->enabled())) {
+                        host_->showMessage(*problem);
+                    }
                 }
                 return 0;
             case WM_SYSCOMMAND:
@@ -336,10 +384,30 @@ class ProgramWindow {
                 main.driverStateChanged();
                 return 0;
             case kMouseRemovedMessage:
-                endAfterRemoval();
+                if (ended_) {
+                    return 0;
+                }
+                if (!mouseWait_ || mouseWait_->mouseRemoved() == MouseWait::Step::End) {
+                    endAfterRemoval();
+                } else {
+                    complain(shell_.text(UserText::MouseRemoved));
+                    showWaiting(true);
+                }
+                return 0;
+            case kMouseArrivedMessage:
+                if (!ended_ && mouseWait_) {
+                    ShellResult sent;
+                    if (mouseWait_->mouseArrived(sent) == MouseWait::Step::Working) {
+                        showWaiting(false);
+                        main.driverStateChanged();
+                    }
+                    if (!sent) {
+                        complain(sent.message);
+                    }
+                }
                 return 0;
             case kShowWindowMessage:
-                host_->showWindow();
+                showWindow();
                 return 0;
             case WM_CLOSE:
                 closeSequence();
@@ -362,7 +430,7 @@ class ProgramWindow {
             return 1;
         }
         if (lParam == WM_LBUTTONDBLCLK) {
-            host_->showWindow();
+            showWindow();
         } else if (lParam == WM_RBUTTONUP) {
             POINT cursor{};
             GetCursorPos(&cursor);
@@ -371,7 +439,17 @@ class ProgramWindow {
             const UiLanguage language = shell_.language();
             const std::string show = userText(UserText::TrayShowWindow, language);
             const std::string exit = userText(UserText::TrayExitDriver, language);
-            if (trayMenu_.load({{show, kShowCommand, {}}, {exit, kExitCommand, {}}})) {
+            // Read each time: the Task Manager may have turned it off meanwhile.
+            const bool starts = autostart_ && autostart_->enabled();
+            const std::string start = std::string(starts ? "\u221A " : "    ") +
+                                      userText(UserText::TrayStartWithDesktop, language);
+            std::vector<MenuItem> items = {{show, kShowCommand, {}}, {exit, kExitCommand, {}}};
+            if (autostart_) {
+                items.push_back({start, kStartWithDesktopCommand, {}});
+            }
+            if (trayMenu_.load(items)) {
+                CheckMenuItem(trayMenu_.handle(), kStartWithDesktopCommand,
+                              MF_BYCOMMAND | (starts ? MF_CHECKED : MF_UNCHECKED));
                 TrackPopupMenu(trayMenu_.handle(), TPM_LEFTBUTTON, cursor.x, cursor.y, 0, window_,
                                nullptr);
             }
@@ -394,6 +472,9 @@ class ProgramWindow {
     std::optional<MacroEditing> macroEditing_;
     std::optional<GdiCanvas> canvas_;
     CKelMenu trayMenu_;
+    MouseWait* mouseWait_ = nullptr;
+    Autostart* autostart_ = nullptr;
+    bool noticesTold_ = false;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     bool pressed_ = false;
@@ -407,8 +488,18 @@ int run(HINSTANCE instance) {
         complain(kWindowUsage);
         return 2;
     }
-    const ProgramPaths paths{options->folder};
+    const FileLocations files = fileLocations(*options);
+    const ProgramPaths& paths = files.paths;
+    // Made before anything reads the user's files; said in the shipped
+    // settings' language when it fails.
+    const OperationResult userFolder =
+        prepareUserFolder(files, languageIn(ProgramPaths{paths.dataFolder}));
     const UiLanguage startLanguage = languageIn(paths);
+    if (!userFolder) {
+        complain(userFolder.message);
+        MessageBoxW(nullptr, widen(userFolder.message).c_str(), L"tarvik-mouse", MB_OK);
+        return 1;
+    }
 
     Ownership owner =
         becomeOwner(makeSystemOwnerChannel(), options->virtualMouse, startLanguage, complain);
@@ -416,13 +507,16 @@ int run(HINSTANCE instance) {
         return *owner.exitStatus;
     }
 
-    WindowServices services = makeWindowServices(options->virtualMouse);
+    WindowServices services = makeWindowServices(options->virtualMouse, options->hidden);
     auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
 
     if (!hid) {
         // Nothing is written: the program ends before the files are read.
         const std::string message = noMouseMessage(startLanguage, problem);
         complain(message);
+        if (options->hidden) {
+            return 1;  // started at login: no message box to answer
+        }
         MessageBoxW(nullptr, widen(message).c_str(), L"tarvik-mouse", MB_OK);
         return 1;
     }
@@ -439,6 +533,10 @@ int run(HINSTANCE instance) {
         complain("cannot create the window");
         return 1;
     }
+    MouseWait mouseWait(shell, options->hidden);
+    window.setMouseWait(&mouseWait);
+    const std::unique_ptr<Autostart> autostart = makeSystemAutostart(programFile());
+    window.setAutostart(autostart.get());
 
     // The start-up order: files, threads, the window's skin and shape, the
     // mouse, 5 ms, the first send step. A message box of the start-up
@@ -463,16 +561,34 @@ int run(HINSTANCE instance) {
     if (const auto macroProblem = shell.macroFileProblem()) {
         complain(*macroProblem);
     }
-    if (ShellResult connected = shell.connect(true); !connected) {
-        window.host().showMessage(connected.message);
-        window.closeSequence();
-        return 1;
+    ShellResult connected;
+    switch (mouseWait.connectAtStart(connected)) {
+        case MouseWait::Step::End:
+            window.host().showMessage(connected.message);
+            window.closeSequence();
+            return 1;
+        case MouseWait::Step::Waiting:
+            // Quietly: the mouse may come later (a receiver, a KVM switch).
+            complain(connected.message);
+            window.showWaiting(true);
+            break;
+        case MouseWait::Step::Working:
+            clock->sleepUntil(clock->now() + 5ms);
+            if (ShellResult sent = shell.sendConfiguration(); !sent) {
+                complain(sent.message);
+                if (!sent.noticed) {
+                    shell.addNotice(sent.message);
+                }
+            }
+            break;
     }
-    clock->sleepUntil(clock->now() + 5ms);
-    if (ShellResult sent = shell.sendConfiguration(); !sent) {
-        complain(sent.message);
-        if (!sent.noticed) {
-            shell.addNotice(sent.message);
+    // What else this machine lacks, told once with its fix. Not with the
+    // virtual mouse: it stands in for the mouse on machines set up for tests.
+    if (options->virtualMouse.empty()) {
+        if (auto lacking =
+                windowStartProblem(gatherMachineFacts(), shell.desktopLimits(), shell.language())) {
+            complain(*lacking);
+            shell.addNotice(std::move(*lacking));
         }
     }
 
@@ -494,10 +610,14 @@ int run(HINSTANCE instance) {
     if (window.ended()) {
         return window.exitStatus();
     }
-    ShowWindow(window.handle(), SW_SHOW);
-    UpdateWindow(window.handle());
-    // What went wrong at the start is told once the window shows.
-    window.host().startTimer(0ms, [&window] { window.mainWindow().tellNotices(); });
+    if (!options->hidden) {
+        ShowWindow(window.handle(), SW_SHOW);
+        UpdateWindow(window.handle());
+        window.tellNotices();
+    } else if (!window.host().hideToTray()) {
+        // No notification area to wait in: minimised, so that it can be found.
+        ShowWindow(window.handle(), SW_SHOWMINNOACTIVE);
+    }
     const int status = window.run();
     window.closeSequence();
     return status;

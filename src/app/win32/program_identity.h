@@ -9,6 +9,10 @@
 
 namespace tarvik {
 
+// The window class of the main window. The installer finds a running program
+// by it (packaging/windows reads this line) and closes it before replacing it.
+constexpr wchar_t kMainWindowClass[] = L"TarvikMouseWindow";
+
 // The resource number of the program's icon (resources/program.rc).
 constexpr int kProgramIconResource = 159;
 // The command of the About item; below 0xF000, where the system's own

@@ -170,6 +170,11 @@ void Win32WindowHost::setTitle(std::string_view title) {
     updateTrayTip();
 }
 
+void Win32WindowHost::setTrayTip(std::string_view tip) {
+    tray_.tip = widen(tip);
+    updateTrayTip();
+}
+
 void Win32WindowHost::languageChanged(UiLanguage) {
     // The tip is the title, which the new language has set by now. The tray
     // menu takes its words from the program's language each time it opens.

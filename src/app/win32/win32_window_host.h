@@ -54,6 +54,8 @@ class Win32WindowHost final : public WindowHost {
     void closeWindow() override;
     // The tray icon's tip is the window's title.
     void setTitle(std::string_view title) override;
+    // The tip alone (the wait for the mouse), until the next title.
+    void setTrayTip(std::string_view tip);
     std::pair<std::int32_t, std::int32_t> windowOrigin() const override;
     CanvasRect screenArea() const override;
     std::unique_ptr<PopupWindow> openPopup(WindowContent& content,

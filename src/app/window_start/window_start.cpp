@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "core/user_texts.h"
+#include "platform/autostart.h"
 #include "platform/executable_path.h"
 #include "platform/system.h"
+#include "platform/virtual/reconnecting_mouse_backend.h"
 #include "shell/shell_commands.h"
 #include "storage/configuration_store.h"
 #include "storage/profile_file.h"
@@ -19,13 +21,17 @@ using namespace std::chrono_literals;
 // listen yet (it is starting) or no more (it is ending).
 constexpr auto kOwnerSettleTime = 3s;
 constexpr auto kOwnerRetryInterval = 50ms;
+// How often a program that waits for the virtual mouse looks for it.
+constexpr auto kVirtualMouseRetryInterval = 200ms;
 }  // namespace
 
 std::optional<WindowOptions> parseWindowOptions(const std::vector<std::string>& args) {
     WindowOptions options;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if ((arg == "--folder" || arg == "--virtual-mouse") && i + 1 < args.size()) {
+        if (arg == kHiddenOption) {
+            options.hidden = true;
+        } else if ((arg == "--folder" || arg == "--virtual-mouse") && i + 1 < args.size()) {
             const std::string& value = args[++i];
             if (arg == "--folder") {
                 options.folder = pathFromUtf8(value);
@@ -36,10 +42,13 @@ std::optional<WindowOptions> parseWindowOptions(const std::vector<std::string>& 
             return std::nullopt;
         }
     }
-    if (options.folder.empty()) {
-        options.folder = executableFolder();
-    }
     return options;
+}
+
+FileLocations fileLocations(const WindowOptions& options) {
+    const std::filesystem::path exe = executableFolder();
+    const InstalledFolders installed = installedFolders(exe);
+    return resolveFileLayout(options.folder, {exe, installed.data, installed.user, nullptr});
 }
 
 UiLanguage languageIn(const ProgramPaths& paths) {
@@ -90,10 +99,20 @@ Ownership becomeOwner(std::unique_ptr<OwnerChannel> channel, const std::string& 
     }
 }
 
-WindowServices makeWindowServices(const std::string& virtualMouse) {
+WindowServices makeWindowServices(const std::string& virtualMouse, bool hidden) {
     WindowServices services;
-    services.hid = virtualMouse.empty() ? makeSystemHidBackend()
-                                        : connectVirtualMouse(virtualMouse, services.problem);
+    if (virtualMouse.empty()) {
+        services.hid = makeSystemHidBackend();
+    } else if (hidden) {
+        services.hid = makeReconnectingMouseBackend(
+            [virtualMouse] {
+                std::string problem;
+                return connectVirtualMouse(virtualMouse, problem);
+            },
+            kVirtualMouseRetryInterval);
+    } else {
+        services.hid = connectVirtualMouse(virtualMouse, services.problem);
+    }
     services.synth = makeSystemInputSynth();
     services.launcher = makeSystemLauncher();
     services.clock = makeSteadyClock();

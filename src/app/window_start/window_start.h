@@ -20,20 +20,28 @@
 #include "platform/input_synth.h"
 #include "platform/launcher.h"
 #include "platform/owner_channel.h"
+#include "storage/file_layout.h"
 #include "storage/settings_file.h"
 
 namespace tarvik {
 
 inline constexpr const char* kWindowUsage =
-    "usage: tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS]";
+    "usage: tarvik-mouse [--folder DIR] [--virtual-mouse ADDRESS] [--hidden]";
 
 struct WindowOptions {
-    std::filesystem::path folder;  // the executable's folder unless --folder
+    std::filesystem::path folder;  // --folder DIR, empty when not given
     std::string virtualMouse;      // --virtual-mouse ADDRESS, empty for the mouse
+    // --hidden (started at login): the window goes to the tray once the
+    // configuration is sent, and a missing mouse is waited for.
+    bool hidden = false;
 };
 
 // `args` with the program's name first; nothing when they are not the options.
 std::optional<WindowOptions> parseWindowOptions(const std::vector<std::string>& args);
+
+// The folders of the program's files: --folder, or this system's portable or
+// installed layout (storage/file_layout.h).
+FileLocations fileLocations(const WindowOptions& options);
 
 // The language the settings file names (a missing or unreadable file: its
 // default).
@@ -66,7 +74,9 @@ struct WindowServices {
     std::unique_ptr<DesktopSettings> desktop;
     std::unique_ptr<ImageDecoder> decoder;
 };
-WindowServices makeWindowServices(const std::string& virtualMouse);
+// Started hidden, the virtual mouse is waited for as the mouse is: it may
+// come later, and come back after it was unplugged.
+WindowServices makeWindowServices(const std::string& virtualMouse, bool hidden);
 
 // The address the window's web-site entry opens, as the build set it; empty
 // when it set none.

@@ -16,6 +16,10 @@
 
 namespace tarvik {
 
+// The standard output of a program run by its full path, never through a
+// shell, when it ends with status 0.
+std::optional<std::string> runProgram(std::vector<std::string> arguments);
+
 // libinput's pointer speed (-1 slowest, 0 the default, 1 fastest) for a
 // Windows pointer speed (1..20, 10 the default), and back.
 double libinputSpeedOfPointerSpeed(int speed);

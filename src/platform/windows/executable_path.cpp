@@ -1,8 +1,13 @@
 #include "platform/executable_path.h"
 
 #include <windows.h>
+// After windows.h.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <string>
+
+#include "core/application_id.h"
 
 namespace tarvik {
 
@@ -20,6 +25,20 @@ std::filesystem::path executableFolder() {
         }
         buffer.resize(buffer.size() * 2);  // long paths are not cut
     }
+}
+
+InstalledFolders installedFolders(const std::filesystem::path& executableFolder) {
+    InstalledFolders folders;
+    folders.data = executableFolder;
+    PWSTR appData = nullptr;
+    if (SUCCEEDED(
+            SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &appData)) &&
+        appData && *appData) {
+        // The name is ASCII: no code page can change it.
+        folders.user = std::filesystem::path(appData) / std::string(kWindowsFolderName);
+    }
+    CoTaskMemFree(appData);
+    return folders;
 }
 
 }  // namespace tarvik

@@ -131,7 +131,7 @@ void MacroEditor::importMacros() {
     request.mode = FileDialogRequest::Mode::Open;
     request.filterName = kMacroFileFilter;
     request.pattern = kMacroFilePattern;
-    request.folder = services_.program.paths().programFolder;
+    request.folder = services_.program.paths().userFolder;
     const auto file = services_.host.chooseFile(request);
     if (!file) {
         return;
@@ -156,7 +156,7 @@ void MacroEditor::exportMacros() {
     request.filterName = kMacroFileFilter;
     request.pattern = kMacroFilePattern;
     request.defaultExtension = kMacroFileExtension;
-    request.folder = services_.program.paths().programFolder;
+    request.folder = services_.program.paths().userFolder;
     request.confirmOverwrite = true;
     if (const auto file = services_.host.chooseFile(request)) {
         if (!saveMacroFile(store_, *file)) {

@@ -914,7 +914,7 @@ void MainWindow::importConfiguration() {
     request.mode = FileDialogRequest::Mode::Open;
     request.filterName = "All Files(*.ini)";
     request.pattern = "*.ini";
-    request.folder = services_.program.paths().programFolder;
+    request.folder = services_.program.paths().userFolder;
     endRecording();
     if (const auto file = services_.host.chooseFile(request)) {
         report(services_.program.importConfiguration(*file, false));
@@ -927,7 +927,7 @@ void MainWindow::exportConfiguration() {
     request.filterName = "All Files(*.ini)";
     request.pattern = "*.ini";
     request.defaultExtension = "ini";
-    request.folder = services_.program.paths().programFolder;
+    request.folder = services_.program.paths().userFolder;
     request.confirmOverwrite = true;
     // The name typed into the dialog is not a key of the macro.
     endRecording();

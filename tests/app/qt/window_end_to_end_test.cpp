@@ -609,5 +609,98 @@ TEST_F(WindowEndToEndTest, WithoutATrayHostClosingToTheTrayMinimisesInstead) {
     EXPECT_TRUE(still && still->viewable);
 }
 
+// Started hidden (at login), the window goes to the tray once the first
+// configuration is sent, or is minimised where no tray host holds the icon.
+TEST_F(WindowOnADesktopTest, StartedHiddenTheWindowWaitsInTheTrayOrMinimised) {
+    for (const bool trayHost : {true, false}) {
+        SCOPED_TRACE(trayHost ? "tray host" : "no tray host");
+        XvfbServer server{"1280x1024x24"};
+        ASSERT_FALSE(server.display().empty());
+        Screen own(server.display());
+        ASSERT_TRUE(own.open());
+        Desktop desk(own, server.display(), folder.path() / "home", trayHost);
+        ASSERT_TRUE(desk.ready());
+        const fs::path config = folder.path() / "config";
+        auto window = std::make_unique<Program>(
+            std::vector<std::string>{TARVIK_MOUSE_PROGRAM, "--folder", pathToUtf8(folder.path()),
+                                     "--virtual-mouse", socket(), "--hidden"},
+            server.display(), pathToUtf8(runtime()),
+            DisplayProgram::Environment{{"XDG_CONFIG_HOME", pathToUtf8(config)}});
+        ASSERT_TRUE(mouse->waitForLine(kFireTimeReport)) << "the first send step";
+        if (trayHost) {
+            Window icon = 0;
+            const auto docked = [&] {
+                const Window panel = own.findClass("trayer");
+                return panel && (icon = own.findEmbedded(panel)) != 0;
+            };
+            ASSERT_TRUE(eventually(docked)) << "no icon docked in the tray host";
+            EXPECT_FALSE(own.findShown(kTitle)) << "the window shows";
+
+            // The menu's last entry, "Start with the desktop", writes the
+            // autostart entry that starts the program hidden.
+            XWindowAttributes iconSize;
+            ASSERT_TRUE(XGetWindowAttributes(own.display(), icon, &iconSize));
+            // A click that comes while the icon is still being embedded is
+            // lost: clicked again until the menu opens.
+            std::optional<Screen::Found> menu;
+            for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
+                own.click(icon, iconSize.width / 2, iconSize.height / 2, 3);
+                eventually([&] { return (menu = own.findPopup("tarvik-mouse")).has_value(); }, 5s);
+            }
+            ASSERT_TRUE(menu) << "no menu on a right click on the icon";
+            own.click(menu->window, menu->width / 2, menu->height * 7 / 8);
+            const fs::path entry =
+                config / "autostart" / "io.github.tarvik_mouse.TarvikMouse.desktop";
+            EXPECT_TRUE(eventually([&] { return fs::exists(entry); })) << "no autostart entry";
+        } else {
+            std::optional<Screen::Found> found;
+            ASSERT_TRUE(eventually([&] { return (found = own.find(kTitle)).has_value(); }));
+            EXPECT_TRUE(eventually([&] { return own.wmState(found->window) == IconicState; }))
+                << "the window is not minimised";
+        }
+        window->signal(SIGTERM);
+        EXPECT_EQ(window->wait(20s), 0);
+        EXPECT_TRUE(mouse->waitForLine(kShutdownReport)) << "the close sequence";
+    }
+}
+
+// Started hidden before the mouse is there, the program waits without a
+// message, takes the mouse on when it comes, and after an unplug waits for it
+// again instead of ending.
+TEST_F(WindowEndToEndTest, StartedHiddenItWaitsForTheMouseAndForItsReturn) {
+    Screen screen(xvfb.display());
+    ASSERT_TRUE(screen.open());
+    mouse->send("quit");
+    ASSERT_EQ(mouse->wait(10s), 0);
+    mouse.reset();
+    auto window = std::make_unique<Program>(
+        std::vector<std::string>{TARVIK_MOUSE_PROGRAM, "--folder", pathToUtf8(folder.path()),
+                                 "--virtual-mouse", socket(), "--hidden"},
+        xvfb.display(), pathToUtf8(runtime()));
+    ASSERT_TRUE(window->waitForText("Please plug-in")) << "the wait is not logged";
+    EXPECT_FALSE(window->wait(500ms)) << "the program ended without the mouse";
+    // No window manager and no tray here: the window is minimised (and stays
+    // mapped); a message box would carry the program's name as its title.
+    EXPECT_FALSE(screen.findShown("tarvik-mouse")) << "a message box shows";
+
+    const auto plugIn = [&] {
+        mouse = std::make_unique<Program>(
+            std::vector<std::string>{TARVIK_VIRTUAL_MOUSE_PROGRAM, socket()}, xvfb.display(),
+            pathToUtf8(runtime()));
+        return mouse->waitForLine(kFireTimeReport);
+    };
+    ASSERT_TRUE(plugIn()) << "the mouse that came was not sent the configuration";
+    mouse->send("unplug");
+    ASSERT_TRUE(window->waitForText("the mouse was removed"));
+    mouse->send("quit");
+    ASSERT_EQ(mouse->wait(10s), 0);
+    EXPECT_FALSE(window->wait(500ms)) << "the program ended with the unplug";
+    ASSERT_TRUE(plugIn()) << "the mouse that came back was not sent the configuration";
+
+    window->signal(SIGTERM);
+    EXPECT_EQ(window->wait(20s), 0);
+    EXPECT_TRUE(mouse->waitForLine(kShutdownReport)) << "the close sequence";
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -18,8 +18,10 @@ tabs show their pages (the window's pixels against the skin images, decoded
 by the Linux build's image-to-ppm); a second start exits 0; WM_CLOSE (Wine's
 taskkill) runs the close sequence, which ends with the shutdown report, exit
 status 0 and no key held on the X server; a second run ends with status 1 at
-once when the mouse is unplugged. Exit 77 (skipped) without Xvfb, Wine or
-xdotool.
+once when the mouse is unplugged. Started with --hidden before the mouse is
+there, it waits without a window, is sent the configuration when the mouse
+comes, and waits again after an unplug. Exit 77 (skipped) without Xvfb, Wine
+or xdotool.
 
 The function popups: a press on button 2's label opens the first level under
 it, the pointer on its last row opens the second level beside it, and its
@@ -737,8 +739,49 @@ class Run:
         self.mouse.send("quit")
         self.mouse.process.wait(10)
         check(not os.path.exists(socket + ".tcp"), "the entrance file was left behind")
+
+        self.hidden_start_waits_for_the_mouse(socket)
         print("PASS")
         return 0
+
+    def hidden_start_waits_for_the_mouse(self, socket):
+        """Started with --hidden (the Run value's way) and no mouse, the
+        program waits without a window or message box, takes the mouse on
+        when it comes, and after an unplug waits for it again instead of
+        ending; WM_CLOSE still runs the close sequence."""
+        with open(self.program_err, "a") as err:
+            self.program = self.wine(os.path.join(self.windows, "bin", "tarvik-mouse.exe"),
+                                     "--folder", "Z:" + self.app, "--virtual-mouse",
+                                     self.address, "--hidden", stdout=subprocess.DEVNULL,
+                                     stderr=err)
+        time.sleep(3)
+        check(self.program.poll() is None, "started hidden without the mouse, the program ended")
+        check(not find_window(self.title), "started hidden, the window shows")
+        check(not find_window("tarvik-mouse"), "started hidden, a message box shows")
+
+        self.mouse = VirtualMouse(os.path.join(self.linux, "bin", "tarvik-virtual-mouse"), socket,
+                                  self.mouse_log)
+        check(self.mouse.wait_for(FIRE_TIME_REPORT, timeout=30),
+              "the mouse that came was not sent the configuration")
+        check(not find_window(self.title), "the window shows after the mouse came")
+        self.mouse.send("unplug")
+        check(self.mouse.wait_for("^disconnected", timeout=5), "the link was not closed")
+        # Still there, it connects again and is sent the configuration again.
+        check(self.mouse.wait_for(FIRE_TIME_REPORT, timeout=30),
+              "after the unplug the program did not wait for the mouse again")
+        check(self.program.poll() is None, "the unplug ended the hidden program")
+
+        subprocess.run(["wine", "taskkill", "/IM", "tarvik-mouse.exe"], env=self.env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            status = self.program.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure("the hidden tarvik-mouse.exe did not end after WM_CLOSE")
+        self.program = None
+        check(status == 0, f"after WM_CLOSE the hidden tarvik-mouse.exe ended with {status}")
+        check(self.mouse.wait_for(SHUTDOWN_REPORT, timeout=5), "no shutdown report")
+        self.mouse.send("quit")
+        self.mouse.process.wait(10)
 
     def stop_during_startup_message(self, language):
         """WM_CLOSE (Wine's taskkill) while a start-up message box shows

@@ -414,7 +414,7 @@ TEST_F(EditorTest, ExportThenImportGivesTheSameMacros) {
     EXPECT_EQ(save.pattern, "*.dat");
     EXPECT_EQ(save.defaultExtension, "dat");
     EXPECT_TRUE(save.confirmOverwrite);
-    EXPECT_EQ(save.folder, program.paths().programFolder);
+    EXPECT_EQ(save.folder, program.paths().userFolder);
     const std::vector<MacroRecord> exported = macros().macros();
 
     macros().deleteMacro(0);

@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the program's icon as a Windows .ico file: make-icon.py OUT.ico
+"""Writes the program's icon:
+    make-icon.py OUT.ico            the Windows icon resource (16 to 64 pixels)
+    make-icon.py --svg OUT.svg      the scalable icon of the Linux desktop
+    make-icon.py --png SIZE OUT.png one size of the Linux desktop's icon
 
 The icon is the outline of a mouse: a dark rounded body with a red rim and a
 red line between the two buttons, the same drawing as programIcon() of the
@@ -9,6 +12,7 @@ drawn with 4 x 4 samples a pixel and stored as a 32-bit image with alpha.
 import math
 import struct
 import sys
+import zlib
 
 SIZES = (16, 24, 32, 48, 64)
 BODY = (20, 20, 20)
@@ -78,7 +82,43 @@ def icon_image(size):
     return header + colours + bytes(mask)
 
 
+def svg():
+    """The same drawing as vector outlines."""
+    body = "#%02x%02x%02x" % BODY
+    rim = "#%02x%02x%02x" % RIM
+    return (
+        '<?xml version="1.0" encoding="UTF-8"?>\n'
+        '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">\n'
+        f'  <rect x="7" y="2" width="18" height="28" rx="9" ry="9" fill="{body}"'
+        f' stroke="{rim}" stroke-width="{PEN:g}"/>\n'
+        f'  <line x1="16" y1="3" x2="16" y2="13" stroke="{rim}" stroke-width="{PEN:g}"'
+        ' stroke-linecap="square"/>\n'
+        "</svg>\n")
+
+
+def png(size):
+    """A PNG file of one size: 8-bit RGBA, unfiltered rows."""
+    raw = b"".join(b"\0" + b"".join(bytes((r, g, b, a)) for (b, g, r, a) in row)
+                   for row in draw(size))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def main():
+    if sys.argv[1] == "--svg":
+        with open(sys.argv[2], "w", encoding="utf-8") as file:
+            file.write(svg())
+        return
+    if sys.argv[1] == "--png":
+        with open(sys.argv[3], "wb") as file:
+            file.write(png(int(sys.argv[2])))
+        return
     images = [icon_image(size) for size in SIZES]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
