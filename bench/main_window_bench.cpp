@@ -11,6 +11,7 @@
 #include "platform/image_decoder.h"
 #include "platform/virtual/recording_launcher.h"
 #include "ui/main_window/main_window.h"
+#include "ui/skin/device_scale.h"
 #include "ui/skin/skin_files.h"
 #include "ui/skin/skin_roles.h"
 
@@ -19,12 +20,16 @@ namespace {
 
 class PixelCanvas : public Canvas {
   public:
-    PixelCanvas(std::int32_t width, std::int32_t height) {
+    // width and height in device pixels.
+    PixelCanvas(std::int32_t width, std::int32_t height, double scale = 1.0) : scale_(scale) {
         target_.width = width;
         target_.height = height;
         target_.pixels.assign(static_cast<std::size_t>(width) * height, 0);
     }
-    void copyBlock(const DecodedImage& image, const CanvasRect& rect) override {
+    double scale() const override { return scale_; }
+    void copyBlock(const DecodedImage& image, const CanvasRect& logical) override {
+        const DeviceRect rect =
+            deviceRect(logical.x, logical.y, logical.width, logical.height, scale_);
         const std::int32_t left = std::max(rect.x, 0);
         const std::int32_t top = std::max(rect.y, 0);
         const std::int32_t right = std::min({rect.x + rect.width, image.width, target_.width});
@@ -33,6 +38,25 @@ class PixelCanvas : public Canvas {
             const auto* from = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
             auto* to = target_.pixels.data() + static_cast<std::size_t>(y) * target_.width;
             std::copy(from + left, from + std::max(left, right), to + left);
+        }
+    }
+    void copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
+                         const CanvasRect& logical) override {
+        const DeviceRect rect =
+            deviceRect(logical.x, logical.y, logical.width, logical.height, scale_);
+        const std::int32_t placedX = deviceCoordinate(x, scale_);
+        const std::int32_t placedY = deviceCoordinate(y, scale_);
+        const std::int32_t left = std::max({rect.x, placedX, 0});
+        const std::int32_t top = std::max({rect.y, placedY, 0});
+        const std::int32_t right =
+            std::min({rect.x + rect.width, placedX + image.width, target_.width});
+        const std::int32_t bottom =
+            std::min({rect.y + rect.height, placedY + image.height, target_.height});
+        for (std::int32_t y = top; y < bottom; ++y) {
+            const auto* from =
+                image.pixels.data() + static_cast<std::size_t>(y - placedY) * image.width;
+            auto* to = target_.pixels.data() + static_cast<std::size_t>(y) * target_.width;
+            std::copy(from + (left - placedX), from + std::max(left, right) - placedX, to + left);
         }
     }
     void setFont(TextFont) override {}
@@ -44,6 +68,7 @@ class PixelCanvas : public Canvas {
     const DecodedImage& image() const { return target_; }
 
   private:
+    double scale_;
     DecodedImage target_;
 };
 
@@ -120,8 +145,9 @@ struct Bench {
         window.buttonPressed(entry.x + 1, entry.y + 1);
         window.buttonReleased(entry.x + 1, entry.y + 1);
     }
-    PixelCanvas canvas() const {
-        return {window.shape().windowImageSize.width, window.shape().windowImageSize.height};
+    PixelCanvas canvas(double scale = 1.0) const {
+        return {deviceCoordinate(window.shape().windowImageSize.width, scale),
+                deviceCoordinate(window.shape().windowImageSize.height, scale), scale};
     }
 };
 
@@ -150,6 +176,41 @@ void BM_PaintCached(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PaintCached)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// A paint of a page at a display scale (in percent: 100, 150, 200), from the
+// images cached at that scale: the first paint, which makes them, is left
+// out. The counter is what the images of the page at that scale hold.
+void BM_PaintAtScale(benchmark::State& state) {
+    Bench bench(static_cast<int>(state.range(0)));
+    if (!bench.loaded) {
+        state.SkipWithError("shipped skin not found");
+    }
+    const double scale = static_cast<double>(state.range(1)) / 100.0;
+    PixelCanvas canvas = bench.canvas(scale);
+    bench.window.paint(canvas);
+    for (auto _ : state) {
+        bench.window.paint(canvas);
+        benchmark::DoNotOptimize(canvas.image().pixels.data());
+    }
+    state.counters["canvas_MB"] =
+        static_cast<double>(canvas.image().pixels.size() * sizeof(std::uint32_t)) / 1e6;
+}
+BENCHMARK(BM_PaintAtScale)
+    ->ArgsProduct({{0, 1, 2}, {100, 150, 200}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The first paint at a scale: the page's images made at it (from the @2x
+// files, or scaled smoothly) and painted once.
+void BM_FirstPaintAtScale(benchmark::State& state) {
+    const double scale = static_cast<double>(state.range(0)) / 100.0;
+    for (auto _ : state) {
+        Bench bench(0);
+        PixelCanvas canvas = bench.canvas(scale);
+        bench.window.paint(canvas);
+        benchmark::DoNotOptimize(canvas.image().pixels.data());
+    }
+}
+BENCHMARK(BM_FirstPaintAtScale)->Arg(100)->Arg(150)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_PaintDecodingEachTime(benchmark::State& state) {
     const int page = static_cast<int>(state.range(0));

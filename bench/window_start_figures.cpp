@@ -1,8 +1,9 @@
 // Start of the window: the time from starting tarvik-mouse to its first paint
 // on an X server of its own (Xvfb) with a virtual mouse, and the program's
-// memory (VmHWM, VmRSS) after it has painted. Goals: under 200 ms and 50 MB.
+// memory (VmHWM, VmRSS) after it has painted. Goals: under 200 ms and 50 MB
+// at a display scale of 1; at 2 the window under 80 MB.
 //
-//   window_start_figures [RUNS]
+//   window_start_figures [RUNS] [SCALE]   SCALE as QT_SCALE_FACTOR: 1, 1.5, 2
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -94,7 +95,9 @@ void stop(Started& started) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    tarvik::XvfbServer xvfb("1280x1024x24");
+    const std::string scale = argc > 2 ? argv[2] : "1";
+    // Room for the window at a scale of 2.
+    tarvik::XvfbServer xvfb("2400x1600x24");
     if (xvfb.display().empty()) {
         std::cerr << "Xvfb did not start\n";
         return 1;
@@ -113,6 +116,7 @@ int main(int argc, char** argv) {
     unsetenv("QT_QPA_PLATFORM");
     setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
     setenv("TARVIK_REPORT_FIRST_PAINT", "1", 1);
+    setenv("QT_SCALE_FACTOR", scale.c_str(), 1);
 
     const std::string socket = (folder / "mouse.sock").string();
     Started mouse = start({TARVIK_VIRTUAL_MOUSE_PROGRAM, socket});
@@ -138,11 +142,14 @@ int main(int argc, char** argv) {
     }
     std::sort(milliseconds.begin(), milliseconds.end());
     std::printf(
-        "start to first paint over %d runs: min %.1f ms, median %.1f ms, max %.1f ms "
-        "(goal < 200 ms)\n",
-        runs, milliseconds.front(), milliseconds[milliseconds.size() / 2], milliseconds.back());
-    std::printf("memory after the first paint: VmHWM %.1f MB, VmRSS %.1f MB (goal < 50 MB)\n",
-                static_cast<double>(peakKb) / 1024.0, static_cast<double>(residentKb) / 1024.0);
+        "at a display scale of %s, start to first paint over %d runs: min %.1f ms, median %.1f "
+        "ms, max %.1f ms (goal < 200 ms)\n",
+        scale.c_str(), runs, milliseconds.front(), milliseconds[milliseconds.size() / 2],
+        milliseconds.back());
+    std::printf(
+        "memory after the first paint: VmHWM %.1f MB, VmRSS %.1f MB (goal < 50 MB at 1, "
+        "< 80 MB at 2)\n",
+        static_cast<double>(peakKb) / 1024.0, static_cast<double>(residentKb) / 1024.0);
     stop(mouse);
     fs::remove_all(folder);
     return 0;

@@ -54,6 +54,25 @@ class CheckingCanvas : public Canvas {
             sum_ += image.pixels.at(static_cast<std::size_t>(y * image.width + right - 1));
         }
     }
+    void copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
+                         const CanvasRect& rect) override {
+        if (strict_ &&
+            (!inside(rect) || image.pixels.size() > static_cast<std::size_t>(width_) * height_)) {
+            std::abort();
+        }
+        // Every pixel read lies in the image placed at x, y.
+        const std::int64_t left = std::max<std::int64_t>({rect.x, x, 0});
+        const std::int64_t top = std::max<std::int64_t>({rect.y, y, 0});
+        const std::int64_t right = std::min<std::int64_t>(
+            {std::int64_t{rect.x} + rect.width, std::int64_t{x} + image.width, width_});
+        const std::int64_t bottom = std::min<std::int64_t>(
+            {std::int64_t{rect.y} + rect.height, std::int64_t{y} + image.height, height_});
+        for (std::int64_t row = top; row < bottom && left < right; ++row) {
+            const std::int64_t from = (row - y) * image.width;
+            sum_ += image.pixels.at(static_cast<std::size_t>(from + left - x));
+            sum_ += image.pixels.at(static_cast<std::size_t>(from + right - 1 - x));
+        }
+    }
     void setFont(TextFont) override {}
     TextSize measureText(std::string_view utf8) override {
         return {8 * static_cast<std::int32_t>(utf8.size()), 16};

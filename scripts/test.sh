@@ -43,6 +43,9 @@ done
 # loopback TCP: needs both builds, so it runs here rather than in one ctest.
 section "windows + default: tarvik-mouse.exe end to end"
 python3 tests/app/win32/window-end-to-end.py build/windows build/default
+# The same at a display scale of 2 (192 dpi) in a Wine prefix of its own.
+section "windows + default: tarvik-mouse.exe at 192 dpi"
+python3 tests/app/win32/high-dpi-end-to-end.py build/windows build/default
 
 # The Windows installer and the portable zip, then a silent install, a start
 # of the installed program, an install over it and two uninstalls under Wine,

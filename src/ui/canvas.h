@@ -37,13 +37,25 @@ enum class TextFont { English, Chinese };
 inline constexpr std::int32_t kEnglishFontCellHeight = 15;
 inline constexpr std::int32_t kEnglishFontCharacterWidth = 7;
 
+// Positions and sizes are in logical pixels (those of the layout files). A
+// canvas may compose at device pixels, logical times scale() (see
+// ui/skin/device_scale.h): it then draws text at that resolution, and takes
+// images already at its scale (SkinImageCache::image(name, scale())).
 class Canvas {
   public:
     virtual ~Canvas() = default;
-    // Copies the block `rect` of `image` onto the canvas at the same place.
+    // Device pixels per logical pixel.
+    virtual double scale() const { return 1.0; }
+    // Copies the block `rect` of `image` onto the canvas at the same place;
+    // `image` is at the canvas's scale, and the block is rect's device pixels.
     // The parts outside the image or the canvas are left out; an empty image
     // draws nothing.
     virtual void copyBlock(const DecodedImage& image, const CanvasRect& rect) = 0;
+    // Copies `image`, placed with its top-left corner at x, y, onto the
+    // canvas within `rect` only: a small image (the DPI knob) drawn away from
+    // where it is taken. The same cuts as copyBlock.
+    virtual void copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
+                                 const CanvasRect& rect) = 0;
     virtual void setFont(TextFont font) = 0;
     // The size of the text in the current font.
     virtual TextSize measureText(std::string_view utf8) = 0;

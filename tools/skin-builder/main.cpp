@@ -17,6 +17,7 @@
 #include "skin_description.h"
 #include "skin_painter.h"
 #include "storage/profile_file.h"
+#include "ui/skin/device_scale.h"
 #include "ui/skin/window_shape.h"
 
 namespace {
@@ -62,6 +63,8 @@ bool maskIsClean(const fs::path& folder, std::string_view name) {
     return true;
 }
 
+// Each image at layout size and, drawn again at twice the size, as its "@2x"
+// file for displays of a scale above 1.
 bool writeImages(const fs::path& folder) {
     namespace f = skin_file;
     struct PageImage {
@@ -84,30 +87,35 @@ bool writeImages(const fs::path& folder) {
         {f::kColourPreviewDark, Page::Colour, Look::Normal, LedLook::Dark},
     };
     bool ok = true;
-    for (const PageImage& image : pages) {
-        ok &= writeImage(folder, image.name, paintPage(image.page, image.look, image.led),
-                         kPageQuality);
+    for (const int scale : {1, 2}) {
+        const auto write = [&](std::string_view name, const QImage& image, int quality) {
+            ok &= writeImage(folder, scale == 1 ? std::string(name) : doubledImageName(name), image,
+                             quality);
+        };
+        for (const PageImage& image : pages) {
+            write(image.name, paintPage(image.page, image.look, image.led, scale), kPageQuality);
+        }
+        write(f::kDpiSlider, paintDpiKnob(scale), kPageQuality);
+        write(f::kMainMask, paintWindowMask(scale), kMaskQuality);
+        write(f::kMenuMask, paintMenuMask(10, kMenuWidth, scale), kMaskQuality);
+        write(f::kMenuNormal, paintMenu(10, kMenuWidth, Look::Normal, true, scale), kPageQuality);
+        write(f::kMenuOver, paintMenu(10, kMenuWidth, Look::Over, true, scale), kPageQuality);
+        write(f::kMenuDown, paintMenu(10, kMenuWidth, Look::Down, true, scale), kPageQuality);
+        write(f::kSubMenuMask, paintMenuMask(12, kSubMenuWidth, scale), kMaskQuality);
+        write(f::kSubMenuNormal, paintMenu(12, kSubMenuWidth, Look::Normal, false, scale),
+              kPageQuality);
+        write(f::kSubMenuOver, paintMenu(12, kSubMenuWidth, Look::Over, false, scale),
+              kPageQuality);
+        write(f::kSubMenuDown, paintMenu(12, kSubMenuWidth, Look::Down, false, scale),
+              kPageQuality);
+        write(f::kWarningMask, paintWarningMask(scale), kMaskQuality);
+        write(f::kWarningNormal, paintWarning(Look::Normal, scale), kPageQuality);
+        write(f::kWarningOver, paintWarning(Look::Over, scale), kPageQuality);
     }
-    ok &= writeImage(folder, f::kDpiSlider, paintDpiKnob(), kPageQuality);
-    ok &= writeImage(folder, f::kMainMask, paintWindowMask(), kMaskQuality);
-    ok &= writeImage(folder, f::kMenuMask, paintMenuMask(10, kMenuWidth), kMaskQuality);
-    ok &= writeImage(folder, f::kMenuNormal, paintMenu(10, kMenuWidth, Look::Normal, true),
-                     kPageQuality);
-    ok &=
-        writeImage(folder, f::kMenuOver, paintMenu(10, kMenuWidth, Look::Over, true), kPageQuality);
-    ok &=
-        writeImage(folder, f::kMenuDown, paintMenu(10, kMenuWidth, Look::Down, true), kPageQuality);
-    ok &= writeImage(folder, f::kSubMenuMask, paintMenuMask(12, kSubMenuWidth), kMaskQuality);
-    ok &= writeImage(folder, f::kSubMenuNormal, paintMenu(12, kSubMenuWidth, Look::Normal, false),
-                     kPageQuality);
-    ok &= writeImage(folder, f::kSubMenuOver, paintMenu(12, kSubMenuWidth, Look::Over, false),
-                     kPageQuality);
-    ok &= writeImage(folder, f::kSubMenuDown, paintMenu(12, kSubMenuWidth, Look::Down, false),
-                     kPageQuality);
-    ok &= writeImage(folder, f::kWarningMask, paintWarningMask(), kMaskQuality);
-    ok &= writeImage(folder, f::kWarningNormal, paintWarning(Look::Normal), kPageQuality);
-    ok &= writeImage(folder, f::kWarningOver, paintWarning(Look::Over), kPageQuality);
-    return ok && maskIsClean(folder, f::kMainMask) && maskIsClean(folder, f::kWarningMask);
+    for (const std::string_view mask : {f::kMainMask, f::kWarningMask}) {
+        ok = ok && maskIsClean(folder, mask) && maskIsClean(folder, doubledImageName(mask));
+    }
+    return ok;
 }
 
 int usage() {

@@ -976,10 +976,18 @@ const PageSpec& pageEntries(Page page, const SkinDescription& d) {
     return d.colourPage;
 }
 
-QImage blankImage(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(kOutside);
+// An image of `scale` pixels per layout pixel, painted in layout pixels: the
+// painter enlarges every shape and text as it draws, so the "@2x" images are
+// drawn afresh, not enlarged.
+QImage scaledImage(int width, int height, int scale, const QColor& fill) {
+    QImage image(width * scale, height * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(fill);
     return image;
+}
+
+QImage blankImage(int width, int height, int scale) {
+    return scaledImage(width, height, scale, kOutside);
 }
 
 }  // namespace
@@ -989,9 +997,9 @@ const MouseGeometry& mainPageMouse() {
     return mouse;
 }
 
-QImage paintPage(Page page, Look look, LedLook led) {
+QImage paintPage(Page page, Look look, LedLook led, int scale) {
     const SkinDescription& d = skinDescription();
-    QImage image = blankImage(kWindowWidth, kWindowHeight);
+    QImage image = blankImage(kWindowWidth, kWindowHeight, scale);
     QPainter p(&image);
     paintPageBase(p, page, d);
     const PaintContext context{led};
@@ -1007,7 +1015,7 @@ QImage paintPage(Page page, Look look, LedLook led) {
     return image;
 }
 
-QImage paintDpiKnob() {
+QImage paintDpiKnob(int scale) {
     const SkinDescription& d = skinDescription();
     QRect mark;
     for (const EntrySpec& e : d.mainPage.entries) {
@@ -1016,7 +1024,7 @@ QImage paintDpiKnob() {
             break;
         }
     }
-    QImage image = blankImage(mark.width(), mark.height());
+    QImage image = blankImage(mark.width(), mark.height(), scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QRect local(0, 0, mark.width(), mark.height());
@@ -1027,27 +1035,25 @@ QImage paintDpiKnob() {
     return image;
 }
 
-QImage paintWindowMask() {
-    QImage mask(kWindowWidth, kWindowHeight, QImage::Format_RGB32);
-    mask.fill(Qt::white);
+QImage paintWindowMask(int scale) {
+    QImage mask = scaledImage(kWindowWidth, kWindowHeight, scale, Qt::white);
     QPainter p(&mask);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillPath(windowPath(kWindowWidth, kWindowHeight, kWindowRadius), Qt::black);
     return mask;
 }
 
-QImage paintWarningMask() {
-    QImage mask(kWarningWidth, kWarningHeight, QImage::Format_RGB32);
-    mask.fill(Qt::white);
+QImage paintWarningMask(int scale) {
+    QImage mask = scaledImage(kWarningWidth, kWarningHeight, scale, Qt::white);
     QPainter p(&mask);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillPath(windowPath(kWarningWidth, kWarningHeight, kWarningRadius), Qt::black);
     return mask;
 }
 
-QImage paintWarning(Look look) {
+QImage paintWarning(Look look, int scale) {
     const SkinDescription& d = skinDescription();
-    QImage image = blankImage(kWarningWidth, kWarningHeight);
+    QImage image = blankImage(kWarningWidth, kWarningHeight, scale);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath window = windowPath(kWarningWidth, kWarningHeight, kWarningRadius);
@@ -1085,9 +1091,9 @@ QImage paintWarning(Look look) {
     return image;
 }
 
-QImage paintMenu(int rows, int width, Look look, bool groupArrows) {
+QImage paintMenu(int rows, int width, Look look, bool groupArrows, int scale) {
     const int height = rows * kMenuRowHeight + 1;
-    QImage image = blankImage(width, height);
+    QImage image = blankImage(width, height, scale);
     QPainter p(&image);
     const QColor border(64, 70, 84);
     for (int r = 0; r < rows; ++r) {
@@ -1119,10 +1125,8 @@ QImage paintMenu(int rows, int width, Look look, bool groupArrows) {
     return image;
 }
 
-QImage paintMenuMask(int rows, int width) {
-    QImage mask(width, rows * kMenuRowHeight + 1, QImage::Format_RGB32);
-    mask.fill(Qt::black);
-    return mask;
+QImage paintMenuMask(int rows, int width, int scale) {
+    return scaledImage(width, rows * kMenuRowHeight + 1, scale, Qt::black);
 }
 
 }  // namespace tarvik::skin_builder

@@ -12,7 +12,8 @@ void showAboutBox(QWidget* parent, UiLanguage language) {
                     QString::fromStdString(userText(UserText::AboutTitle, language)),
                     QString::fromStdString(userText(UserText::AboutText, language)),
                     QMessageBox::Ok, parent && parent->isVisible() ? parent : nullptr);
-    box.setIconPixmap(programIcon().pixmap(32, 32));
+    // At the box's device pixel ratio, from the icon's size that fits it.
+    box.setIconPixmap(programIcon().pixmap(QSize(32, 32), box.devicePixelRatioF()));
     box.exec();
 }
 

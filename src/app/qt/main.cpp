@@ -10,6 +10,7 @@
 // goes to the tray once the configuration is sent, and waits there for a
 // mouse that is missing or unplugged instead of ending.
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -474,5 +475,10 @@ int run(int argc, char** argv) {
 }  // namespace tarvik
 
 int main(int argc, char** argv) {
+    // Skin images at a display scale of 2 are 10 MB each, and decoding and
+    // scaling them passes through buffers as large. With a fixed threshold
+    // such blocks are mapped on their own and go back to the system when
+    // freed; glibc's own threshold would grow to their size and keep them.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     return tarvik::run(argc, argv);
 }

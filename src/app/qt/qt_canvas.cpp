@@ -1,5 +1,7 @@
 #include "app/qt/qt_canvas.h"
 
+#include "ui/skin/device_scale.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -23,9 +25,11 @@ QFont textFont(const QString& family, int pixelSize, QFont::StyleHint hint) {
     return font;
 }
 
-// The part of `rect` inside 0, 0, width, height. 64-bit sums: QRect's own
-// (x + width - 1) would wrap for a rectangle near the int32 limits.
-QRect clipped(const CanvasRect& rect, int width, int height) {
+// The device pixels of `rect` inside 0, 0, width, height. 64-bit sums:
+// QRect's own (x + width - 1) would wrap for a rectangle near the int32
+// limits.
+QRect clipped(const CanvasRect& logical, double scale, int width, int height) {
+    const DeviceRect rect = deviceRect(logical.x, logical.y, logical.width, logical.height, scale);
     const std::int64_t left = std::max<std::int64_t>(rect.x, 0);
     const std::int64_t top = std::max<std::int64_t>(rect.y, 0);
     const std::int64_t right = std::min<std::int64_t>(std::int64_t{rect.x} + rect.width, width);
@@ -59,51 +63,57 @@ const TextFontFamilies& systemTextFontFamilies() {
     return families;
 }
 
-QFont textFontOf(TextFont which, const TextFontFamilies& families) {
+QFont textFontOf(TextFont which, const TextFontFamilies& families, double scale) {
     if (which == TextFont::Chinese) {
-        return textFont(families.chinese, 12, QFont::SansSerif);
+        return textFont(families.chinese, deviceCoordinate(12, scale), QFont::SansSerif);
     }
-    return englishTextFont(families.english);
+    return englishTextFont(families.english, scale);
 }
 
-QFont englishTextFont(const QString& family) {
-    // Asked once per family: the metrics cost more than a paint may spend.
+QFont englishTextFont(const QString& family, double scale) {
+    // Asked once per family and scale: the metrics cost more than a paint may
+    // spend.
     static QString madeFor;
+    static double madeAt = 0;
     static QFont made;
-    if (madeFor == family && !family.isEmpty()) {
+    if (madeFor == family && madeAt == scale && !family.isEmpty()) {
         return made;
     }
+    const int cellHeight = deviceCoordinate(kEnglishFontCellHeight, scale);
+    const qreal characterWidth = kEnglishFontCharacterWidth * scale;
     // A pixel size is the em, while the cell counts the whole line: the
     // largest em whose line fits the cell, then stretched (or narrowed) to
     // the cell's character width. At Qt's own em of 15 DejaVu Sans Mono's
     // line is 18 pixels and its characters 9 wide, and centred texts such as
     // the warning's run out of their entries.
-    QFont english = textFont(family, kEnglishFontCellHeight, QFont::Monospace);
+    QFont english = textFont(family, cellHeight, QFont::Monospace);
     english.setFixedPitch(true);
-    for (int size = kEnglishFontCellHeight; size > 1; --size) {
+    for (int size = cellHeight; size > 1; --size) {
         english.setPixelSize(size);
-        if (QFontMetrics(english).height() <= kEnglishFontCellHeight) {
+        if (QFontMetrics(english).height() <= cellHeight) {
             break;
         }
     }
     const qreal advance = QFontMetricsF(english).horizontalAdvance(QLatin1Char('x'));
     if (advance > 0) {
-        english.setStretch(qRound(100.0 * kEnglishFontCharacterWidth / advance));
+        english.setStretch(qRound(100.0 * characterWidth / advance));
         // The stretch goes by whole percents: the spacing makes up the rest,
         // so a text of n characters is 7n pixels wide as on Windows.
         const qreal stretched = QFontMetricsF(english).horizontalAdvance(QLatin1Char('x'));
-        english.setLetterSpacing(QFont::AbsoluteSpacing, kEnglishFontCharacterWidth - stretched);
+        english.setLetterSpacing(QFont::AbsoluteSpacing, characterWidth - stretched);
     }
     madeFor = family;
+    madeAt = scale;
     made = english;
     return english;
 }
 
-QtCanvas::QtCanvas(QImage& target, const TextFontFamilies& families)
+QtCanvas::QtCanvas(QImage& target, double scale, const TextFontFamilies& families)
     : target_(target),
+      scale_(usableDeviceScale(scale)),
       painter_(&target),
-      english_(textFontOf(TextFont::English, families)),
-      chinese_(textFontOf(TextFont::Chinese, families)) {
+      english_(textFontOf(TextFont::English, families, scale_)),
+      chinese_(textFontOf(TextFont::Chinese, families, scale_)) {
     painter_.setFont(english_);
 }
 
@@ -112,7 +122,7 @@ void QtCanvas::copyBlock(const DecodedImage& image, const CanvasRect& rect) {
         image.pixels.size() < static_cast<std::size_t>(image.width) * image.height) {
         return;
     }
-    const QRect block = clipped(rect, std::min(image.width, target_.width()),
+    const QRect block = clipped(rect, scale_, std::min(image.width, target_.width()),
                                 std::min(image.height, target_.height()));
     if (block.isEmpty()) {
         return;
@@ -126,18 +136,49 @@ void QtCanvas::copyBlock(const DecodedImage& image, const CanvasRect& rect) {
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+void QtCanvas::copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
+                               const CanvasRect& rect) {
+    if (image.empty() ||
+        image.pixels.size() < static_cast<std::size_t>(image.width) * image.height) {
+        return;
+    }
+    const QRect inside = clipped(rect, scale_, target_.width(), target_.height());
+    if (inside.isEmpty()) {
+        return;
+    }
+    // The part of the placed image inside it; 64-bit, far places must not wrap.
+    const std::int64_t left = deviceCoordinate(x, scale_);
+    const std::int64_t top = deviceCoordinate(y, scale_);
+    const std::int64_t fromX = std::max<std::int64_t>(inside.left(), left);
+    const std::int64_t fromY = std::max<std::int64_t>(inside.top(), top);
+    const std::int64_t toX = std::min<std::int64_t>(inside.right() + 1, left + image.width);
+    const std::int64_t toY = std::min<std::int64_t>(inside.bottom() + 1, top + image.height);
+    if (fromX >= toX || fromY >= toY) {
+        return;
+    }
+    const QImage source(reinterpret_cast<const uchar*>(image.pixels.data()), image.width,
+                        image.height, static_cast<qsizetype>(image.width) * 4,
+                        QImage::Format_RGB32);
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.drawImage(QPoint(static_cast<int>(fromX), static_cast<int>(fromY)), source,
+                       QRect(static_cast<int>(fromX - left), static_cast<int>(fromY - top),
+                             static_cast<int>(toX - fromX), static_cast<int>(toY - fromY)));
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 void QtCanvas::setFont(TextFont font) {
     painter_.setFont(this->font(font));
 }
 
 TextSize QtCanvas::measureText(std::string_view utf8) {
     const QFontMetrics metrics(painter_.font());
-    return {metrics.horizontalAdvance(fromUtf8(utf8)), metrics.height()};
+    return {logicalLength(metrics.horizontalAdvance(fromUtf8(utf8)), scale_),
+            logicalLength(metrics.height(), scale_)};
 }
 
 void QtCanvas::drawText(std::int32_t x, std::int32_t y, std::string_view utf8, TextColour colour,
                         const CanvasRect& clip) {
-    const QRect clipRect = clipped(clip, target_.width(), target_.height());
+    const QRect clipRect = clipped(clip, scale_, target_.width(), target_.height());
     if (clipRect.isEmpty() || utf8.empty()) {
         return;
     }
@@ -147,6 +188,8 @@ void QtCanvas::drawText(std::int32_t x, std::int32_t y, std::string_view utf8, T
     const QString text = fromUtf8(utf8);
     const QFontMetrics metrics(painter_.font());
     const std::int64_t margin = metrics.height();
+    x = deviceCoordinate(x, scale_);
+    y = deviceCoordinate(y, scale_);
     if (std::int64_t{x} + metrics.horizontalAdvance(text) + margin < clipRect.left() ||
         std::int64_t{y} + 2 * margin < clipRect.top() || x - margin > clipRect.right() ||
         y - margin > clipRect.bottom()) {

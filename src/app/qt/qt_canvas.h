@@ -1,6 +1,8 @@
 // The window's painting surface on Qt: QPainter on a QImage of the window's
-// size. Skin images are drawn straight from their decoded pixels, which have
-// the layout of QImage::Format_RGB32, without a copy.
+// device size (its logical size times the scale). Skin images, already at
+// that scale, are drawn straight from their decoded pixels, which have the
+// layout of QImage::Format_RGB32, without a copy; text is drawn in fonts
+// made for the scale, so it is as sharp as the display allows.
 #pragma once
 
 #include <QFont>
@@ -27,20 +29,26 @@ struct TextFontFamilies {
 const TextFontFamilies& systemTextFontFamilies();
 
 // The text font of an interface language, as the window's texts and its
-// controls show them.
-QFont textFontOf(TextFont which, const TextFontFamilies& families = systemTextFontFamilies());
+// controls show them; at a scale, in device pixels.
+QFont textFontOf(TextFont which, const TextFontFamilies& families = systemTextFontFamilies(),
+                 double scale = 1.0);
 // The English font of `family` in the cell every front end draws it in
-// (kEnglishFontCellHeight, kEnglishFontCharacterWidth).
-QFont englishTextFont(const QString& family);
+// (kEnglishFontCellHeight, kEnglishFontCharacterWidth), times the scale.
+QFont englishTextFont(const QString& family, double scale = 1.0);
 
 class QtCanvas final : public Canvas {
   public:
-    // Paints on `target` until destroyed.
-    explicit QtCanvas(QImage& target, const TextFontFamilies& families = systemTextFontFamilies());
+    // Paints on `target` until destroyed; `target` has the device pixels of
+    // the logical canvas at `scale`.
+    explicit QtCanvas(QImage& target, double scale = 1.0,
+                      const TextFontFamilies& families = systemTextFontFamilies());
     QtCanvas(const QtCanvas&) = delete;
     QtCanvas& operator=(const QtCanvas&) = delete;
 
+    double scale() const override { return scale_; }
     void copyBlock(const DecodedImage& image, const CanvasRect& rect) override;
+    void copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
+                         const CanvasRect& rect) override;
     void setFont(TextFont font) override;
     TextSize measureText(std::string_view utf8) override;
     void drawText(std::int32_t x, std::int32_t y, std::string_view utf8, TextColour colour,
@@ -52,6 +60,7 @@ class QtCanvas final : public Canvas {
 
   private:
     QImage& target_;
+    double scale_;
     QPainter painter_;
     QFont english_;
     QFont chinese_;

@@ -9,6 +9,7 @@
 
 #include "app/qt/qt_canvas.h"
 #include "app/qt/qt_region.h"
+#include "ui/skin/device_scale.h"
 
 namespace tarvik {
 
@@ -35,13 +36,21 @@ void SkinWindow::setShape(QSize size, const SpanRegion& shape) {
     update();
 }
 
+double SkinWindow::deviceScale() const {
+    return usableDeviceScale(devicePixelRatioF());
+}
+
 void SkinWindow::paintEvent(QPaintEvent*) {
-    if (composed_.size() != size()) {
-        composed_ = QImage(size(), QImage::Format_RGB32);
+    // Composed at the window's device pixels, so that Qt has nothing to
+    // enlarge: text and images stay sharp at every display scale.
+    const double scale = deviceScale();
+    const QSize device(deviceCoordinate(width(), scale), deviceCoordinate(height(), scale));
+    if (composed_.size() != device) {
+        composed_ = QImage(device, QImage::Format_RGB32);
     }
     composed_.fill(Qt::black);
     if (content_) {
-        QtCanvas canvas(composed_);
+        QtCanvas canvas(composed_, scale);
         content_->paint(canvas);
     }
     QPainter painter(this);
@@ -50,6 +59,8 @@ void SkinWindow::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), Qt::transparent);
         painter.setClipRegion(shape_);
     }
+    // One composed pixel to one device pixel.
+    painter.scale(1.0 / scale, 1.0 / scale);
     painter.drawImage(0, 0, composed_);
     painter.end();
     if (paintedHandler_) {

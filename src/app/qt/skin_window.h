@@ -41,7 +41,10 @@ class SkinWindow final : public QWidget {
     // Runs after each paint has reached the window.
     void setPaintedHandler(std::function<void()> handler) { paintedHandler_ = std::move(handler); }
 
-    // The last composed image (for tests and the tray's picture).
+    // Device pixels per logical pixel, as the window is painted.
+    double deviceScale() const;
+    // The last composed image, at the window's device pixels (for tests and
+    // the tray's picture).
     const QImage& composedImage() const { return composed_; }
 
   protected:

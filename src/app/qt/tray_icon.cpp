@@ -18,17 +18,25 @@ QString textOf(UserText text, UiLanguage language) {
 
 // The outline of a mouse; the Windows programs' icon resource is the same
 // drawing (src/app/win32/resources/make-icon.py): change both together.
+// It is drawn afresh at each size the icon's users ask for at any display
+// scale (the sizes of the Windows icon), on a 32-unit square, so no size is
+// an enlarged copy of another.
 QIcon programIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(20, 20, 20));
-    painter.setPen(QPen(QColor(255, 0, 0), 2));
-    painter.drawRoundedRect(QRectF(7, 2, 18, 28), 9, 9);
-    painter.drawLine(QPointF(16, 3), QPointF(16, 13));
-    painter.end();
-    return QIcon(pixmap);
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 32.0, size / 32.0);
+        painter.setBrush(QColor(20, 20, 20));
+        painter.setPen(QPen(QColor(255, 0, 0), 2));
+        painter.drawRoundedRect(QRectF(7, 2, 18, 28), 9, 9);
+        painter.drawLine(QPointF(16, 3), QPointF(16, 13));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 TrayIcon::TrayIcon()

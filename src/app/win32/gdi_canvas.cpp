@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "core/text.h"
+#include "ui/skin/device_scale.h"
 
 namespace tarvik {
 
@@ -76,22 +77,39 @@ LONG sumWithoutWrap(std::int32_t start, std::int32_t length) {
 
 }  // namespace
 
-GdiFonts::GdiFonts() {
+GdiFonts::GdiFonts(double scale) : scale_(usableDeviceScale(scale)) {
     faces_[0] =
         firstInstalled({L"Consolas", L"DejaVu Sans Mono", L"Liberation Mono", L"Courier New"});
-    fonts_[0] = CreateFontW(kEnglishFontCellHeight, kEnglishFontCharacterWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                            OUT_CHARACTER_PRECIS, CLIP_CHARACTER_PRECIS, DEFAULT_QUALITY,
-                            FIXED_PITCH | FF_ROMAN, faces_[0].c_str());
     // SimSun by its Chinese name (Song typeface), then by its English one.
     faces_[1] = firstInstalled(
         {L"\u5B8B\u4F53", L"SimSun", L"WenQuanYi Zen Hei", L"\u6587\u6CC9\u9A7F\u6B63\u9ED1"});
-    fonts_[1] = createChineseFont(kChineseFontHeight, kSimSunWidth, faces_[1]);
+    create();
+}
+
+void GdiFonts::setScale(double scale) {
+    scale = usableDeviceScale(scale);
+    if (scale == scale_) {
+        return;
+    }
+    destroy();
+    scale_ = scale;
+    create();
+}
+
+void GdiFonts::create() {
+    fonts_[0] =
+        CreateFontW(deviceCoordinate(kEnglishFontCellHeight, scale_),
+                    deviceCoordinate(kEnglishFontCharacterWidth, scale_), 0, 0, FW_NORMAL, FALSE,
+                    FALSE, FALSE, ANSI_CHARSET, OUT_CHARACTER_PRECIS, CLIP_CHARACTER_PRECIS,
+                    DEFAULT_QUALITY, FIXED_PITCH | FF_ROMAN, faces_[0].c_str());
+    const std::int32_t chineseHeight = deviceCoordinate(kChineseFontHeight, scale_);
+    fonts_[1] = createChineseFont(chineseHeight, deviceCoordinate(kSimSunWidth, scale_), faces_[1]);
     // The size suits SimSun only, whose 12-pixel cell is all character.
     // Whatever face stands in for it (Wine, a Windows without it) keeps its
     // own proportions, at SimSun's character size (as the Qt program draws
     // it): squeezed into the width or the cell, it would be unreadable.
     if (fonts_[1] != nullptr && chineseFontWidth(selectedFace(fonts_[1])) != kSimSunWidth) {
-        if (HFONT natural = createChineseFont(-kChineseFontHeight, 0, faces_[1])) {
+        if (HFONT natural = createChineseFont(-chineseHeight, 0, faces_[1])) {
             DeleteObject(fonts_[1]);
             fonts_[1] = natural;
         }
@@ -109,15 +127,20 @@ std::int32_t chineseFontWidth(std::wstring_view face) {
 }
 
 GdiFonts::~GdiFonts() {
-    for (HFONT font : fonts_) {
+    destroy();
+}
+
+void GdiFonts::destroy() {
+    for (HFONT& font : fonts_) {
         if (font != nullptr) {
             DeleteObject(font);
+            font = nullptr;
         }
     }
 }
 
 GdiCanvas::GdiCanvas(std::int32_t width, std::int32_t height, const GdiFonts& fonts)
-    : fonts_(fonts) {
+    : fonts_(fonts), scale_(fonts.scale()) {
     if (width <= 0 || height <= 0) {
         return;
     }
@@ -169,10 +192,11 @@ std::uint32_t GdiCanvas::pixel(std::int32_t x, std::int32_t y) const {
     return row(y)[x] & 0x00FFFFFFu;
 }
 
-void GdiCanvas::copyBlock(const DecodedImage& image, const CanvasRect& rect) {
+void GdiCanvas::copyBlock(const DecodedImage& image, const CanvasRect& logical) {
     if (!valid() || image.empty()) {
         return;
     }
+    const DeviceRect rect = deviceRect(logical.x, logical.y, logical.width, logical.height, scale_);
     // The block, cut to the image and to the canvas. 64-bit sums: a rectangle
     // near the int32 limits must not wrap.
     const std::int64_t left = std::max<std::int64_t>(rect.x, 0);
@@ -195,6 +219,34 @@ void GdiCanvas::copyBlock(const DecodedImage& image, const CanvasRect& rect) {
     }
 }
 
+void GdiCanvas::copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
+                                const CanvasRect& logical) {
+    if (!valid() || image.empty()) {
+        return;
+    }
+    const DeviceRect rect = deviceRect(logical.x, logical.y, logical.width, logical.height, scale_);
+    const std::int64_t placedX = deviceCoordinate(x, scale_);
+    const std::int64_t placedY = deviceCoordinate(y, scale_);
+    // The block, cut to the placed image and to the canvas, in 64 bits.
+    const std::int64_t left = std::max<std::int64_t>({rect.x, placedX, 0});
+    const std::int64_t top = std::max<std::int64_t>({rect.y, placedY, 0});
+    const std::int64_t right =
+        std::min<std::int64_t>({std::int64_t{rect.x} + rect.width, placedX + image.width, width_});
+    const std::int64_t bottom = std::min<std::int64_t>(
+        {std::int64_t{rect.y} + rect.height, placedY + image.height, height_});
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    GdiFlush();
+    const std::size_t count = static_cast<std::size_t>(right - left);
+    for (std::int64_t y = top; y < bottom; ++y) {
+        const std::uint32_t* from = image.pixels.data() +
+                                    static_cast<std::size_t>(y - placedY) * image.width +
+                                    static_cast<std::size_t>(left - placedX);
+        std::memcpy(row(static_cast<std::int32_t>(y)) + left, from, count * sizeof(std::uint32_t));
+    }
+}
+
 void GdiCanvas::setFont(TextFont font) {
     if (valid()) {
         SelectObject(dc_, fonts_.font(font));
@@ -210,20 +262,22 @@ TextSize GdiCanvas::measureText(std::string_view utf8) {
     if (!GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size)) {
         return {};
     }
-    return {size.cx, size.cy};
+    return {logicalLength(size.cx, scale_), logicalLength(size.cy, scale_)};
 }
 
 void GdiCanvas::drawText(std::int32_t x, std::int32_t y, std::string_view utf8, TextColour colour,
-                         const CanvasRect& clip) {
-    if (!valid() || clip.width <= 0 || clip.height <= 0 || utf8.empty()) {
+                         const CanvasRect& logicalClip) {
+    if (!valid() || logicalClip.width <= 0 || logicalClip.height <= 0 || utf8.empty()) {
         return;
     }
     const std::wstring text = widen(utf8);
+    const DeviceRect clip =
+        deviceRect(logicalClip.x, logicalClip.y, logicalClip.width, logicalClip.height, scale_);
     const RECT clipRect{clip.x, clip.y, sumWithoutWrap(clip.x, clip.width),
                         sumWithoutWrap(clip.y, clip.height)};
     SetTextColor(dc_, RGB(colour.red, colour.green, colour.blue));
-    ExtTextOutW(dc_, x, y, ETO_CLIPPED, &clipRect, text.c_str(), static_cast<UINT>(text.size()),
-                nullptr);
+    ExtTextOutW(dc_, deviceCoordinate(x, scale_), deviceCoordinate(y, scale_), ETO_CLIPPED,
+                &clipRect, text.c_str(), static_cast<UINT>(text.size()), nullptr);
 }
 
 }  // namespace tarvik

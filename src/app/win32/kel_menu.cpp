@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "app/win32/window_scale.h"
 #include "core/text.h"
 #include "ui/macro_editor/menu_look.h"
+#include "ui/skin/device_scale.h"
 
 namespace tarvik {
 
@@ -92,7 +94,7 @@ void drawItem(const DRAWITEMSTRUCT& item, const CKelMenu::ItemRecord& record) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colourOf(kMenuLook.text));
     if (record.id == 0) {
-        rect.left += kMenuLook.separatorIndent;
+        rect.left += deviceCoordinate(kMenuLook.separatorIndent, windowScale(nullptr));
         // The 3-D frame: top and left in one colour, bottom and right in the other.
         const LONG width = rect.right - rect.left;
         const LONG height = rect.bottom - rect.top;
@@ -115,7 +117,7 @@ void drawItem(const DRAWITEMSTRUCT& item, const CKelMenu::ItemRecord& record) {
         fillRect(dc, rect, kMenuLook.background);
     }
     RECT textRect = item.rcItem;
-    textRect.left += kMenuLook.textIndent;
+    textRect.left += deviceCoordinate(kMenuLook.textIndent, windowScale(nullptr));
     std::wstring text = record.text;
     DrawTextW(dc, text.data(), static_cast<int>(text.size()), &textRect,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
@@ -186,9 +188,12 @@ bool CKelMenu::handleMenuItemMessage(UINT message, WPARAM wParam, LPARAM lParam,
         if (item.CtlType != ODT_MENU || record == nullptr) {
             return false;
         }
+        // The look's sizes are logical: at the system's DPI, as the menu's
+        // font is.
+        const double scale = windowScale(nullptr);
         const MenuItemSize size = menuItemSize(narrow(record->text), record->id == 0);
-        item.itemWidth = static_cast<UINT>(size.width);
-        item.itemHeight = static_cast<UINT>(size.height);
+        item.itemWidth = static_cast<UINT>(deviceCoordinate(size.width, scale));
+        item.itemHeight = static_cast<UINT>(deviceCoordinate(size.height, scale));
         result = TRUE;
         return true;
     }

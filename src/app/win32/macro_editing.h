@@ -65,6 +65,8 @@ class MacroEditing final : private MacroEditorEvents {
     // The program ends: a recording stops (the hook is removed) and nothing
     // more comes from the hook's thread.
     void end();
+    // The window's DPI changed: the controls move and take the new fonts.
+    void scaleChanged() { view_.scaleChanged(); }
 
     bool recording() const { return recorder_.recording(); }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/text.h"
+#include "ui/skin/device_scale.h"
 
 namespace tarvik {
 
@@ -85,13 +86,33 @@ Win32MacroEditorView::~Win32MacroEditorView() {
 
 HWND Win32MacroEditorView::makeControl(const wchar_t* type, DWORD style, const ControlRect& rect,
                                        int id) {
-    return CreateWindowExW(0, type, L"", WS_CHILD | WS_VISIBLE | style, rect.x, rect.y, rect.width,
-                           rect.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+    // Layout rectangles are logical; the window is drawn at the fonts' scale.
+    const DeviceRect at = deviceRect(rect.x, rect.y, rect.width, rect.height, fonts_.scale());
+    return CreateWindowExW(0, type, L"", WS_CHILD | WS_VISIBLE | style, at.x, at.y, at.width,
+                           at.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                            GetModuleHandleW(nullptr), nullptr);
+}
+
+void Win32MacroEditorView::place(HWND control, const ControlRect& rect) const {
+    if (control != nullptr) {
+        const DeviceRect at = deviceRect(rect.x, rect.y, rect.width, rect.height, fonts_.scale());
+        SetWindowPos(control, nullptr, at.x, at.y, at.width, at.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void Win32MacroEditorView::scaleChanged() {
+    destroyDelayEdit();
+    place(repeatCount_, rects_.countBoxRect);
+    place(macroName_, rects_.nameBoxRect);
+    place(macroList_, rects_.macroListRect);
+    place(eventList_, rects_.eventListRect);
+    applyFont();
 }
 
 void Win32MacroEditorView::showControls(const AdvancedControlRects& rects, TextFont font) {
     font_ = font;
+    rects_ = rects;
     if (macroList_ != nullptr) {
         applyFont();
         return;

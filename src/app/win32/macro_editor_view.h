@@ -70,6 +70,9 @@ class Win32MacroEditorView final : public MacroEditorView {
     HFONT shownFont() const { return fonts_.font(font_); }
 
     void showControls(const AdvancedControlRects& rects, TextFont font) override;
+    // The fonts' scale changed: the controls move to their rectangles at the
+    // new scale and take the new fonts.
+    void scaleChanged();
     void hideControls() override;
     void setMacroRows(const std::vector<std::string>& rows) override;
     void selectMacroRow(int row) override;
@@ -97,6 +100,7 @@ class Win32MacroEditorView final : public MacroEditorView {
     LRESULT onDelayEditMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND makeControl(const wchar_t* type, DWORD style, const ControlRect& rect, int id);
+    void place(HWND control, const ControlRect& rect) const;
     void applyFont();
     int rowHeight() const;
     int rowUnderPointer() const;
@@ -109,6 +113,7 @@ class Win32MacroEditorView final : public MacroEditorView {
     void forgetControls();
 
     HWND window_;
+    AdvancedControlRects rects_;  // where the controls are, in logical pixels
     const GdiFonts& fonts_;
     MacroEditorEvents* events_ = nullptr;
     HBRUSH blackBrush_ = nullptr;

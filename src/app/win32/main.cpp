@@ -29,6 +29,7 @@
 #include "app/win32/kel_menu.h"
 #include "app/win32/program_identity.h"
 #include "app/win32/win32_window_host.h"
+#include "app/win32/window_scale.h"
 #include "app/window_start/mouse_wait.h"
 #include "app/window_start/window_start.h"
 #include "core/text.h"
@@ -44,6 +45,7 @@
 #include "shell/shell_commands.h"
 #include "storage/profile_file.h"
 #include "ui/main_window/main_window.h"
+#include "ui/skin/device_scale.h"
 
 namespace tarvik {
 namespace {
@@ -141,6 +143,8 @@ class ProgramWindow {
             return false;
         }
         addAboutItem(window_);
+        // Texts at the window's DPI from the first paint on.
+        fonts_.setScale(windowScale(window_));
         host_.emplace(window_, TrayIconSettings{kTrayIconId, kTrayMessage, smallIcon_, L""},
                       fonts_);
         mainWindow_.emplace(MainWindow::Services{shell_, decoder_, *host_, launcher_,
@@ -176,20 +180,48 @@ class ProgramWindow {
         tellNotices();
     }
 
-    // Sizes the window from the skin's shape, centred on the screen, and
-    // cuts it to the shape.
+    // Sizes the window from the skin's shape at the window's scale, centred
+    // on the screen, and cuts it to the shape.
     void applyShape() {
+        const double scale = fonts_.scale();
         const WindowShape& shape = mainWindow_->shape();
-        width_ = shape.windowImageSize.width;
-        height_ = shape.windowImageSize.height;
+        const int width = deviceCoordinate(shape.windowImageSize.width, scale);
+        const int height = deviceCoordinate(shape.windowImageSize.height, scale);
+        const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+        const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+        layOut(x, y);
+    }
+
+    // The window at another scale, at the place Windows suggests for it (the
+    // window moved to a monitor of another DPI, or the DPI changed).
+    void changeScale(double scale, const RECT& suggested) {
+        fonts_.setScale(scale);
+        layOut(suggested.left, suggested.top);
+        if (macroEditing_) {
+            macroEditing_->scaleChanged();
+        }
+        InvalidateRect(window_, nullptr, FALSE);
+    }
+
+    void layOut(int x, int y) {
+        const double scale = fonts_.scale();
+        const WindowShape& shape = mainWindow_->shape();
+        width_ = deviceCoordinate(shape.windowImageSize.width, scale);
+        height_ = deviceCoordinate(shape.windowImageSize.height, scale);
         canvas_.emplace(width_, height_, fonts_);
-        const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width_) / 2);
-        const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height_) / 2);
         SetWindowPos(window_, nullptr, x, y, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
-        UniqueRegion region = regionFromSpans(shape.windowShape);
-        if (region && SetWindowRgn(window_, region.get(), FALSE)) {
+        UniqueRegion region = regionFromSpans(deviceRegion(shape.windowShape, scale));
+        if (region && SetWindowRgn(window_, region.get(), TRUE)) {
             region.release();
         }
+    }
+
+    // A point of the window's client area in the layout's logical pixels.
+    std::int32_t logicalX(LPARAM lParam) const {
+        return logicalCoordinate(GET_X_LPARAM(lParam), fonts_.scale());
+    }
+    std::int32_t logicalY(LPARAM lParam) const {
+        return logicalCoordinate(GET_Y_LPARAM(lParam), fonts_.scale());
     }
 
     // The end, once, whatever asked for it: the close sequence, or, when the
@@ -282,19 +314,23 @@ class ProgramWindow {
             }
             case WM_ERASEBKGND:
                 return TRUE;
+            case WM_DPICHANGED:
+                changeScale(deviceScaleOfDpi(HIWORD(wParam)),
+                            *reinterpret_cast<const RECT*>(lParam));
+                return 0;
             case WM_MOUSEMOVE:
-                main.pointerMoved(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                main.pointerMoved(logicalX(lParam), logicalY(lParam));
                 return 0;
             case WM_LBUTTONDOWN:
             case WM_LBUTTONDBLCLK:
                 pressed_ = true;
                 SetCapture(window_);
-                main.buttonPressed(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                main.buttonPressed(logicalX(lParam), logicalY(lParam));
                 return 0;
             case WM_LBUTTONUP:
                 if (pressed_) {
                     pressed_ = false;
-                    main.buttonReleased(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                    main.buttonReleased(logicalX(lParam), logicalY(lParam));
                 }
                 if (GetCapture() == window_) {
                     ReleaseCapture();

@@ -7,6 +7,7 @@
 
 #include "app/win32/gdi_region.h"
 #include "core/text.h"
+#include "ui/skin/device_scale.h"
 
 namespace tarvik {
 
@@ -62,7 +63,9 @@ Win32PopupWindow::Win32PopupWindow(HWND owner, const GdiFonts& fonts, WindowCont
                                    const PopupRequest& request)
     : owner_(owner),
       content_(&content),
-      canvas_(request.place.width, request.place.height, fonts),
+      scale_(fonts.scale()),
+      canvas_(deviceCoordinate(request.place.width, scale_),
+              deviceCoordinate(request.place.height, scale_), fonts),
       modal_(request.modal) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!registerPopupClass(instance, &Win32PopupWindow::procedure)) {
@@ -71,14 +74,17 @@ Win32PopupWindow::Win32PopupWindow(HWND owner, const GdiFonts& fonts, WindowCont
     // A popup that is not modal must leave the main window active: the
     // function popups are chosen from while the main window keeps the keys.
     const DWORD extendedStyle = WS_EX_TOOLWINDOW | (modal_ ? 0 : WS_EX_NOACTIVATE);
-    window_ = CreateWindowExW(extendedStyle, kPopupClass, widen(request.title).c_str(), WS_POPUP,
-                              request.place.x, request.place.y, request.place.width,
-                              request.place.height, owner, nullptr, instance, this);
+    // The place is in logical pixels of the screen, the window in its device pixels.
+    const DeviceRect place = deviceRect(request.place.x, request.place.y, request.place.width,
+                                        request.place.height, scale_);
+    window_ =
+        CreateWindowExW(extendedStyle, kPopupClass, widen(request.title).c_str(), WS_POPUP, place.x,
+                        place.y, place.width, place.height, owner, nullptr, instance, this);
     if (!window_) {
         return;
     }
     if (!request.shape.empty()) {
-        UniqueRegion region = regionFromSpans(request.shape);
+        UniqueRegion region = regionFromSpans(deviceRegion(request.shape, scale_));
         if (region && SetWindowRgn(window_, region.get(), FALSE)) {
             region.release();
         }
@@ -164,14 +170,16 @@ LRESULT Win32PopupWindow::onMessage(HWND window, UINT message, WPARAM wParam, LP
             break;
         case WM_MOUSEMOVE:
             if (content_) {
-                content_->pointerMoved(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                content_->pointerMoved(logicalCoordinate(GET_X_LPARAM(lParam), scale_),
+                                       logicalCoordinate(GET_Y_LPARAM(lParam), scale_));
             }
             return 0;
         case WM_LBUTTONDOWN:
             pressed_ = true;
             SetCapture(window);
             if (content_) {
-                content_->buttonPressed(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                content_->buttonPressed(logicalCoordinate(GET_X_LPARAM(lParam), scale_),
+                                        logicalCoordinate(GET_Y_LPARAM(lParam), scale_));
             }
             return 0;
         case WM_LBUTTONUP: {
@@ -181,7 +189,8 @@ LRESULT Win32PopupWindow::onMessage(HWND window, UINT message, WPARAM wParam, LP
                 ReleaseCapture();
             }
             if (pressed && content_) {
-                content_->buttonReleased(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+                content_->buttonReleased(logicalCoordinate(GET_X_LPARAM(lParam), scale_),
+                                         logicalCoordinate(GET_Y_LPARAM(lParam), scale_));
             }
             return 0;
         }

@@ -45,6 +45,7 @@ class Win32PopupWindow final : public PopupWindow {
     HWND owner_;
     HWND window_ = nullptr;
     WindowContent* content_;
+    double scale_;  // device pixels per logical pixel, as the popup was opened
     GdiCanvas canvas_;
     bool modal_;
     bool pressed_ = false;

@@ -10,6 +10,7 @@
 
 #include "app/win32/popup_window.h"
 #include "core/text.h"
+#include "ui/skin/device_scale.h"
 
 namespace tarvik {
 
@@ -189,7 +190,13 @@ CanvasRect Win32WindowHost::screenArea() const {
     } else if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
         area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     }
-    return {area.left, area.top, area.right - area.left, area.bottom - area.top};
+    // The window's behaviour places popups in logical pixels: the screen is
+    // told in them too (device pixels / the window's scale).
+    const double scale = fonts_.scale();
+    const std::int32_t left = logicalCoordinate(area.left, scale);
+    const std::int32_t top = logicalCoordinate(area.top, scale);
+    return {left, top, logicalCoordinate(area.right - 1, scale) + 1 - left,
+            logicalCoordinate(area.bottom - 1, scale) + 1 - top};
 }
 
 std::unique_ptr<PopupWindow> Win32WindowHost::openPopup(WindowContent& content,
@@ -202,7 +209,8 @@ std::pair<std::int32_t, std::int32_t> Win32WindowHost::windowOrigin() const {
     if (!GetWindowRect(window_, &rect)) {
         return {0, 0};
     }
-    return {rect.left, rect.top};
+    return {logicalCoordinate(rect.left, fonts_.scale()),
+            logicalCoordinate(rect.top, fonts_.scale())};
 }
 
 std::optional<std::filesystem::path> Win32WindowHost::chooseFile(const FileDialogRequest& request) {

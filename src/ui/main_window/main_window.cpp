@@ -1,5 +1,7 @@
 #include "ui/main_window/main_window.h"
 
+#include "ui/skin/device_scale.h"
+
 #include <algorithm>
 #include <chrono>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "ui/desktop_limit_texts.h"
 #include "ui/main_window/hit_test.h"
 #include "ui/main_window/setting_controls.h"
+#include "ui/skin/device_scale.h"
 #include "ui/skin/skin_files.h"
 #include "ui/skin/skin_roles.h"
 
@@ -193,8 +196,9 @@ MainWindow::Shown MainWindow::readShown() const {
 
 void MainWindow::paint(Canvas& canvas) {
     const PageInfo page = pageInfo(state_.currentPage);
-    const Looks looks{images_.image(page.normal), images_.image(page.over),
-                      images_.image(page.down)};
+    const double scale = canvas.scale();
+    const Looks looks{images_.image(page.normal, scale), images_.image(page.over, scale),
+                      images_.image(page.down, scale)};
     const Shown shown = readShown();
 
     canvas.copyBlock(looks.normal,
@@ -245,60 +249,24 @@ void MainWindow::paintPageHover(Canvas& canvas, const Looks& looks) {
     }
 }
 
-const DecodedImage& MainWindow::knobImage(int level, const SkinEntry& knob) {
-    const DecodedImage& slider = images_.image(skin_file::kDpiSlider);
-    PlacedKnob& placed = knobs_[static_cast<std::size_t>(level)];
-    if (placed.at == knob && placed.builtAtLoad == images_.loads()) {
-        return placed.image;
-    }
-    placed.at = knob;
-    placed.builtAtLoad = images_.loads();
-    placed.image = DecodedImage{};
-    // An image reaching to the far corner of the knob's part in the window,
-    // holding the slider's top-left block at the knob's place; only that
-    // block is copied from it. A slider image smaller than the knob covers
-    // only part of its area.
-    const WindowArea area = visible(knob);
-    if (slider.empty() || area.empty()) {
-        return placed.image;
-    }
-    const auto right = static_cast<std::int32_t>(std::min<std::int64_t>(
-        std::int64_t{area.x} + area.width, std::int64_t{knob.x} + slider.width));
-    const auto bottom = static_cast<std::int32_t>(std::min<std::int64_t>(
-        std::int64_t{area.y} + area.height, std::int64_t{knob.y} + slider.height));
-    if (right <= area.x || bottom <= area.y) {
-        return placed.image;
-    }
-    DecodedImage& image = placed.image;
-    image.width = right;
-    image.height = bottom;
-    image.pixels.assign(
-        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),
-        opaquePixel(0, 0, 0));
-    // The knob's corner may lie left of or above the window: the slider's
-    // pixels are taken from where the window starts.
-    const auto columns = static_cast<std::size_t>(right - area.x);
-    for (std::int32_t y = area.y; y < bottom; ++y) {
-        const auto* from = slider.pixels.data() +
-                           static_cast<std::size_t>(y - knob.y) * slider.width +
-                           static_cast<std::size_t>(area.x - knob.x);
-        auto* to = image.pixels.data() + static_cast<std::size_t>(y) * image.width + area.x;
-        std::copy(from, from + columns, to);
-    }
-    return placed.image;
-}
-
 void MainWindow::paintMainSettings(Canvas& canvas, const Looks& looks, const Shown& shown) {
     const auto& layout = layouts_.mainLayout;
     const DeviceSettings& settings = shown.device.settings;
     if (inRange(settings.dpiLevel, 0, kDpiLevelCount - 1)) {
         copyEntry(canvas, looks.down, layout[main_entry::kFirstDpiIndicator + settings.dpiLevel]);
     }
+    const DecodedImage& slider = images_.image(skin_file::kDpiSlider, canvas.scale());
     for (int level = 0; level < kDpiLevelCount; ++level) {
         const std::int32_t knob = dpiKnob(settings, level);
         if (inRange(knob, main_entry::kFirstDpiMark, main_entry::kFirstDpiMark + 19)) {
+            // The knob is the slider image's top-left block, placed at the
+            // mark; only the part in the window is drawn. A slider image
+            // smaller than the mark covers part of it.
             const SkinEntry& at = layout[static_cast<std::size_t>(knob)];
-            copyEntry(canvas, knobImage(level, at), at);
+            const WindowArea area = visible(at);
+            if (!area.empty()) {
+                canvas.copyPlacedBlock(slider, at.x, at.y, rectOf(area));
+            }
         }
         if (settings.dpiEnabled[level] == 1) {
             copyEntry(canvas, looks.down, layout[main_entry::kFirstDpiEnable + level]);
@@ -350,12 +318,13 @@ void MainWindow::paintColourSettings(Canvas& canvas, const Looks& looks, const S
     }
     const SkinEntry& preview = layout[colour_entry::kLedPreview];
     if (preview_.previewGrey) {
-        copyEntry(canvas, images_.image(skin_file::kColourPreviewDark), preview);
+        copyEntry(canvas, images_.image(skin_file::kColourPreviewDark, canvas.scale()), preview);
         return;
     }
     switch (preview_.previewColour) {
         case 0:
-            copyEntry(canvas, images_.image(skin_file::kColourPreviewBlue), preview);
+            copyEntry(canvas, images_.image(skin_file::kColourPreviewBlue, canvas.scale()),
+                      preview);
             break;
         case 2:
             copyEntry(canvas, looks.over, preview);

@@ -137,7 +137,6 @@ class MainWindow final : public WindowContent {
     void paintColourSettings(Canvas& canvas, const Looks& looks, const Shown& shown);
     void paintFrame(Canvas& canvas, const Looks& looks, const Shown& shown);
     void paintTexts(Canvas& canvas, const Shown& shown);
-    const DecodedImage& knobImage(int level, const SkinEntry& knob);
     // Layout entries as far as they lie in the window (windowImageSize).
     WindowArea visible(const SkinEntry& entry) const;
     void copyEntry(Canvas& canvas, const DecodedImage& image, const SkinEntry& entry) const;
@@ -172,14 +171,6 @@ class MainWindow final : public WindowContent {
     // Where the advanced page's controls were made when it opened: they stay
     // there while it is open, whatever layout is loaded meanwhile.
     AdvancedControlRects shownControlRects_;
-    // The knob of each level's slider, placed at its mark: the slider image
-    // can only be copied to the place it is taken from.
-    struct PlacedKnob {
-        SkinEntry at;
-        std::uint64_t builtAtLoad = ~std::uint64_t{0};  // the image cache's load count then
-        DecodedImage image;
-    };
-    std::array<PlacedKnob, kDpiLevelCount> knobs_;
     // The main-layout entry (25-32) of the button whose function is chosen.
     std::int32_t popupButton_ = 0;
     // Declared last: they use the images and layouts above, and go first.

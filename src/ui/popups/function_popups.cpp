@@ -105,9 +105,10 @@ class RowPopup : public WindowContent {
 
     void paint(Canvas& canvas) override {
         SkinImageCache& images = services_.images;
-        canvas.copyBlock(images.image(images_.normal), {0, 0, width_, height()});
+        canvas.copyBlock(images.image(images_.normal, canvas.scale()), {0, 0, width_, height()});
         if (hover_ != kNoRow) {
-            canvas.copyBlock(images.image(held_ ? images_.down : images_.over), rowRect(hover_));
+            canvas.copyBlock(images.image(held_ ? images_.down : images_.over, canvas.scale()),
+                             rowRect(hover_));
         }
         canvas.setFont(services_.font);
         for (std::int32_t row = 1; row <= rowCount_; ++row) {

@@ -68,7 +68,8 @@ void WarningDialog::close() {
 void WarningDialog::paint(Canvas& canvas) {
     SkinImageCache& images = services_.images;
     const auto& layout = services_.layout;
-    canvas.copyBlock(images.image(skin_file::kWarningNormal), {0, 0, place_.width, place_.height});
+    canvas.copyBlock(images.image(skin_file::kWarningNormal, canvas.scale()),
+                     {0, 0, place_.width, place_.height});
     // Entries count as far as they lie in the dialog.
     const auto visible = [this](const SkinEntry& entry) {
         return visiblePart(entry, place_.width, place_.height);
@@ -77,7 +78,7 @@ void WarningDialog::paint(Canvas& canvas) {
         const WindowArea area =
             visible(layout[hover_ == kOverGoOn ? warning_entry::kGoOn : warning_entry::kCancel]);
         if (!area.empty()) {
-            canvas.copyBlock(images.image(skin_file::kWarningOver), rectOf(area));
+            canvas.copyBlock(images.image(skin_file::kWarningOver, canvas.scale()), rectOf(area));
         }
     }
     canvas.setFont(services_.font);

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ui/skin/device_scale.h"
 #include "ui/skin/skin_files.h"
 #include "ui/skin/window_shape.h"
 
@@ -29,27 +30,77 @@ SkinImageCache::FileStamp SkinImageCache::stampOf(const std::filesystem::path& f
     return stamp;
 }
 
-const DecodedImage& SkinImageCache::image(std::string_view fileName) {
+namespace {
+
+// A decoder that gives fewer pixels than its size promises would have every
+// copy read past them: such an image is taken as undecodable.
+DecodedImage checked(DecodedImage image) {
+    if (!image.empty() && image.pixels.size() != static_cast<std::size_t>(image.width) *
+                                                     static_cast<std::size_t>(image.height)) {
+        return DecodedImage{};
+    }
+    return image;
+}
+
+}  // namespace
+
+DecodedImage SkinImageCache::load(std::string_view fileName, double scale,
+                                  const FileStamp& doubledStamp) {
+    if (scale == 1.0) {
+        return checked(LoadSkinImage(decoder_, skinsFolder_, fileName));
+    }
+    std::optional<ImageSize> doubledSize;
+    DecodedImage doubled;
+    if (doubledStamp.exists) {
+        doubled = checked(LoadSkinImage(decoder_, skinsFolder_, doubledImageName(fileName)));
+        if (!doubled.empty()) {
+            doubledSize = ImageSize{doubled.width, doubled.height};
+        }
+    }
+    DecodedImage logical;
+    if (planScaledImage(scale, doubledSize, {}).source == ImageSource::Logical) {
+        // The image at a scale of 1, as cached if it is current; decoded for
+        // this only, and not kept, if not.
+        const auto file = images_.find(fileName);
+        const auto atOne =
+            file == images_.end() ? std::map<double, Cached>::iterator{} : file->second.find(1.0);
+        if (file != images_.end() && atOne != file->second.end() &&
+            atOne->second.stamp == stampOf(skinImagePath(skinsFolder_, fileName))) {
+            logical = atOne->second.image;
+        } else {
+            logical = checked(LoadSkinImage(decoder_, skinsFolder_, fileName));
+        }
+    }
+    const ScaledImagePlan plan =
+        planScaledImage(scale, doubledSize, {logical.width, logical.height});
+    DecodedImage& from = plan.source == ImageSource::Doubled ? doubled : logical;
+    if (!plan.resample) {
+        return std::move(from);
+    }
+    return resampleSmooth(from, plan.width, plan.height);
+}
+
+const DecodedImage& SkinImageCache::image(std::string_view fileName, double scale) {
     const FileStamp stamp = stampOf(skinImagePath(skinsFolder_, fileName));
-    auto found = images_.find(fileName);
-    if (found != images_.end() && found->second.stamp == stamp) {
+    const FileStamp doubledStamp =
+        scale == 1.0 ? FileStamp{}
+                     : stampOf(skinImagePath(skinsFolder_, doubledImageName(fileName)));
+    auto file = images_.find(fileName);
+    if (file == images_.end()) {
+        file = images_.emplace(std::string(fileName), std::map<double, Cached>{}).first;
+    }
+    auto found = file->second.find(scale);
+    if (found != file->second.end() && found->second.stamp == stamp &&
+        found->second.doubledStamp == doubledStamp) {
         return found->second.image;
     }
-    if (found == images_.end()) {
-        found = images_.emplace(std::string(fileName), Cached{}).first;
-    }
-    found->second.stamp = stamp;
-    found->second.image =
-        stamp.exists ? LoadSkinImage(decoder_, skinsFolder_, fileName) : DecodedImage{};
-    // A decoder that gives fewer pixels than its size promises would have
-    // every copy read past them: such an image is taken as undecodable.
-    const DecodedImage& decoded = found->second.image;
-    if (!decoded.empty() && decoded.pixels.size() != static_cast<std::size_t>(decoded.width) *
-                                                         static_cast<std::size_t>(decoded.height)) {
-        found->second.image = DecodedImage{};
-    }
+    DecodedImage loaded = stamp.exists ? load(fileName, scale, doubledStamp) : DecodedImage{};
+    Cached& cached = file->second[scale];
+    cached.stamp = stamp;
+    cached.doubledStamp = doubledStamp;
+    cached.image = std::move(loaded);
     ++loads_;
-    return found->second.image;
+    return cached.image;
 }
 
 }  // namespace tarvik

@@ -5,6 +5,11 @@
 #include <QFontMetrics>
 
 #include <climits>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "ui/skin/device_scale.h"
 
 #include "tests/app/qt/qt_test_application.h"
 
@@ -174,6 +179,171 @@ TEST_F(QtCanvasTest, TheTwoTextFontsHaveTheirPixelSizes) {
     const TextSize english = canvas.measureText("宏编程");
     EXPECT_GT(chinese.width, 0);
     EXPECT_NE(chinese, english);
+}
+
+// A logical canvas of 60 x 20 at a scale: white text on black.
+QImage textAtScale(double scale, std::string_view text, TextSize* measured = nullptr) {
+    QImage image(static_cast<int>(60 * scale + 0.5), static_cast<int>(20 * scale + 0.5),
+                 QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QtCanvas canvas(image, scale);
+    canvas.setFont(TextFont::English);
+    if (measured) {
+        *measured = canvas.measureText(text);
+    }
+    canvas.drawText(1, 1, text, {255, 255, 255}, {0, 0, 60, 20});
+    return image;
+}
+
+// The widths of the runs of ink (brighter than half) along a row.
+std::vector<int> inkRuns(const QImage& image, int y) {
+    std::vector<int> runs;
+    int run = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        if (qGray(image.pixel(x, y)) > 127) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    return runs;
+}
+
+// Colour changes between neighbours in a row: all of them, and those inside
+// a 2 x 2 block (between x = 2k and 2k + 1).
+std::pair<int, int> edgesAndEdgesInsideBlocks(const QImage& image) {
+    int edgesInsideBlocks = 0, edges = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x + 1 < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(x + 1, y)) {
+                ++edges;
+                edgesInsideBlocks += x % 2 == 0;
+            }
+        }
+    }
+    return {edges, edgesInsideBlocks};
+}
+
+TEST_F(QtCanvasTest, AtScaleTwoTextIsDrawnAtDeviceResolutionNotDoubled) {
+    TextSize measured;
+    const QImage image = textAtScale(2.0, "Mg1WAx", &measured);
+    // Measured in logical pixels, as at a scale of 1.
+    EXPECT_EQ(measured.width, 6 * kEnglishFontCharacterWidth);
+    EXPECT_LE(measured.height, kEnglishFontCellHeight);
+    // A doubled picture changes colour only between 2 x 2 blocks; device
+    // resolution text also has edges inside them.
+    const auto [edges, edgesInsideBlocks] = edgesAndEdgesInsideBlocks(image);
+    EXPECT_GT(edges, 50);
+    EXPECT_GT(edgesInsideBlocks, edges / 4);
+    const QImage doubled = textAtScale(1.0, "Mg1WAx").scaled(image.size());
+    EXPECT_EQ(edgesAndEdgesInsideBlocks(doubled).second, 0);
+    // The ink lies where the logical text does: from x 1 (device 2) on.
+    for (int y = 0; y < image.height(); ++y) {
+        ASSERT_EQ(image.pixel(0, y), qRgb(0, 0, 0));
+        ASSERT_EQ(image.pixel(1, y), qRgb(0, 0, 0));
+    }
+}
+
+TEST_F(QtCanvasTest, AtScaleOneAndAHalfEveryStrokeIsAsWideAsTheOthers) {
+    // Enlarging a picture by 1.5 makes its one-pixel strokes one or two
+    // pixels wide by turns; a font drawn at the scale keeps them alike.
+    TextSize measured;
+    const QImage image = textAtScale(1.5, "IIIIII", &measured);
+    EXPECT_EQ(measured.width, 6 * kEnglishFontCharacterWidth);
+    const QImage plain = textAtScale(1.0, "IIIIII");
+    int inkHeight = 0, plainInkHeight = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        inkHeight += !inkRuns(image, y).empty();
+    }
+    for (int y = 0; y < plain.height(); ++y) {
+        plainInkHeight += !inkRuns(plain, y).empty();
+    }
+    EXPECT_GE(inkHeight, plainInkHeight * 4 / 3);  // a larger font, not the same one
+    const std::vector<int> stems = inkRuns(image, image.height() / 2);
+    ASSERT_EQ(stems.size(), 6u);
+    for (const int stem : stems) {
+        EXPECT_EQ(stem, stems.front());
+    }
+    // The measure tells: the picture at a scale of 1, enlarged, has unequal
+    // stems.
+    const QImage enlarged = plain.scaled(image.size());
+    const std::vector<int> enlargedStems = inkRuns(enlarged, enlarged.height() / 2);
+    EXPECT_NE(std::set<int>(enlargedStems.begin(), enlargedStems.end()).size(), 1u);
+}
+
+TEST_F(QtCanvasTest, AtAScaleBlocksAreTheDevicePixelsOfTheirLogicalRectangle) {
+    // A device-size image (the cache's at that scale) of numbered pixels.
+    for (const double scale : {2.0, 1.5}) {
+        QImage image(static_cast<int>(8 * scale), static_cast<int>(6 * scale),
+                     QImage::Format_RGB32);
+        image.fill(kBackground);
+        DecodedImage source{image.width(), image.height(), {}};
+        for (int y = 0; y < source.height; ++y) {
+            for (int x = 0; x < source.width; ++x) {
+                source.pixels.push_back(
+                    opaquePixel(0x40, static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x)));
+            }
+        }
+        {
+            QtCanvas canvas(image, scale);
+            EXPECT_EQ(canvas.scale(), scale);
+            canvas.copyBlock(source, {1, 1, 3, 2});
+        }
+        const DeviceRect block = deviceRect(1, 1, 3, 2, scale);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const bool inside = x >= block.x && x < block.x + block.width && y >= block.y &&
+                                    y < block.y + block.height;
+                ASSERT_EQ(image.pixel(x, y), inside ? source.pixel(x, y) : kBackground)
+                    << scale << ": " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(QtCanvasTest, APlacedBlockShowsTheImageFromItsCornerInsideTheRectangleOnly) {
+    struct Case {
+        const char* what;
+        double scale;
+        std::int32_t x, y;  // where the image's corner goes
+        CanvasRect rect;
+    };
+    const Case cases[] = {
+        {"inside", 1.0, 3, 2, {3, 2, 2, 2}},
+        {"cut by the rectangle", 1.0, 1, 1, {2, 1, 8, 8}},
+        {"corner left of and above the canvas", 1.0, -2, -1, {-2, -1, 4, 3}},
+        {"far off", 1.0, INT_MAX - 1, INT_MAX - 1, {0, 0, INT_MAX, INT_MAX}},
+        {"at a scale of 2", 2.0, 2, 1, {2, 1, 2, 2}},
+    };
+    const DecodedImage image = numberedImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage target(static_cast<int>(8 * c.scale), static_cast<int>(6 * c.scale),
+                      QImage::Format_RGB32);
+        target.fill(kBackground);
+        {
+            QtCanvas canvas(target, c.scale);
+            canvas.copyPlacedBlock(image, c.x, c.y, c.rect);
+        }
+        const DeviceRect rect =
+            deviceRect(c.rect.x, c.rect.y, c.rect.width, c.rect.height, c.scale);
+        const std::int64_t left = deviceCoordinate(c.x, c.scale);
+        const std::int64_t top = deviceCoordinate(c.y, c.scale);
+        for (int y = 0; y < target.height(); ++y) {
+            for (int x = 0; x < target.width(); ++x) {
+                const bool inRect = x >= rect.x && x < std::int64_t{rect.x} + rect.width &&
+                                    y >= rect.y && y < std::int64_t{rect.y} + rect.height;
+                const bool onImage =
+                    x >= left && x < left + image.width && y >= top && y < top + image.height;
+                const QRgb expected = inRect && onImage
+                                          ? image.pixel(static_cast<std::int32_t>(x - left),
+                                                        static_cast<std::int32_t>(y - top))
+                                          : kBackground;
+                ASSERT_EQ(target.pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(FontChoice, TakesTheFirstInstalledFamilyElseTheFallback) {

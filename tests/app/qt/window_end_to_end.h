@@ -336,6 +336,9 @@ constexpr std::size_t kLevel0Value4 = 64;
 
 class WindowEndToEndTest : public ::testing::Test {
   protected:
+    // The X server's screen, WIDTHxHEIGHTxDEPTH.
+    explicit WindowEndToEndTest(const char* screen = "1280x1024x24") : xvfb(screen) {}
+
     void SetUp() override {
         if (!XvfbServer::installed()) {
             GTEST_SKIP() << "Xvfb is not installed";
@@ -419,7 +422,7 @@ class WindowEndToEndTest : public ::testing::Test {
     }
 
     // Wide enough for the whole window (the skin is 1040 pixels wide).
-    XvfbServer xvfb{"1280x1024x24"};
+    XvfbServer xvfb;
     TempFolder folder;
     std::unique_ptr<Program> mouse;
     std::unique_ptr<ImageDecoder> decoder = createImageDecoder();

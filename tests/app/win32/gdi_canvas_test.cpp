@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/skin/device_scale.h"
+
 namespace tarvik {
 namespace {
 
@@ -194,6 +196,55 @@ TEST_F(GdiCanvasTest, TheChineseFontIsNeitherSqueezedNorShrunkInAFaceOtherThanSi
     EXPECT_GE(oneCharacter, kChineseFontHeight - 2) << "shrunk";
     EXPECT_LE(oneCharacter, kChineseFontHeight + 1) << "stretched";
     EXPECT_EQ(canvas.measureText("宏编辑").width, 3 * oneCharacter);
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// At a window DPI of 192 (and 144) the canvas has the window's device pixels:
+// blocks are the device pixels of their logical rectangle, and text is
+// drawn in fonts made at that size, not enlarged from logical pixels.
+TEST(GdiCanvasAtAScale, BlocksAndTextAreDrawnAtDevicePixels) {
+    for (const double scale : {2.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        GdiFonts fonts(scale);
+        EXPECT_EQ(fonts.scale(), scale);
+        const int width = deviceCoordinate(16, scale), height = deviceCoordinate(8, scale);
+        GdiCanvas canvas(width, height, fonts);
+        ASSERT_TRUE(canvas.valid());
+        EXPECT_EQ(canvas.scale(), scale);
+        const DecodedImage image = numberedImage(width, height);
+        canvas.copyBlock(image, {2, 1, 5, 3});
+        const DeviceRect block = deviceRect(2, 1, 5, 3, scale);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool inside = x >= block.x && x < block.x + block.width && y >= block.y &&
+                                    y < block.y + block.height;
+                ASSERT_EQ(canvas.pixel(x, y), inside ? rgb(image.pixel(x, y)) : 0u)
+                    << x << "," << y;
+            }
+        }
+        // The English cell, measured back in logical pixels, stays about
+        // 15 high; the font itself is as many device pixels high as the
+        // scale makes it.
+        GdiCanvas text(deviceCoordinate(80, scale), deviceCoordinate(20, scale), fonts);
+        text.setFont(TextFont::English);
+        const TextSize size = text.measureText("MMMM");
+        EXPECT_NEAR(size.height, kEnglishFontCellHeight, 1);
+        EXPECT_NEAR(size.width, 4 * kEnglishFontCharacterWidth, 2);
+        LOGFONTW made{};
+        ASSERT_GT(GetObjectW(fonts.font(TextFont::English), sizeof made, &made), 0);
+        EXPECT_EQ(made.lfHeight, deviceCoordinate(kEnglishFontCellHeight, scale));
+    }
+    // Made again for another scale.
+    GdiFonts fonts;
+    fonts.setScale(2.0);
+    LOGFONTW made{};
+    ASSERT_GT(GetObjectW(fonts.font(TextFont::English), sizeof made, &made), 0);
+    EXPECT_EQ(made.lfHeight, 2 * kEnglishFontCellHeight);
 }
 
 }  // namespace

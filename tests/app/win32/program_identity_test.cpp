@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cwctype>
 #include <string>
 #include <thread>
 
@@ -117,6 +118,41 @@ TEST(ProgramIconTest, TheIconIsTheModulesOwnAtTheAskedSize) {
     }
     // A module without it gives the system's generic icon.
     EXPECT_EQ(loadProgramIcon(GetModuleHandleW(L"kernel32.dll")), generic);
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// The application manifest (compiled into this test as into the programs):
+// Windows takes the process as DPI aware, so it enlarges none of its windows,
+// and hands it Common Controls 6.
+TEST(ApplicationManifest, MakesTheProgramDpiAwareWithCommonControlsSix) {
+    EXPECT_TRUE(IsProcessDPIAware());
+    using GetContextFunction = HANDLE(WINAPI*)();
+    using AwarenessFunction = int(WINAPI*)(HANDLE);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const auto getContext = reinterpret_cast<GetContextFunction>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+    const auto awarenessOf = reinterpret_cast<AwarenessFunction>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+    if (getContext && awarenessOf) {
+        EXPECT_EQ(awarenessOf(getContext()), 2) << "not per-monitor DPI aware";
+    }
+    // Common Controls 6 comes from the side-by-side store, not system32
+    // (DllGetVersion cannot tell: Wine's says 5 for both).
+    HMODULE comctl32 = LoadLibraryW(L"comctl32.dll");
+    ASSERT_NE(comctl32, nullptr);
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(comctl32, path, MAX_PATH), 0u);
+    std::wstring lower(path);
+    for (wchar_t& c : lower) {
+        c = static_cast<wchar_t>(towlower(c));
+    }
+    EXPECT_NE(lower.find(L"common-controls_6595b64144ccf1df_6."), std::wstring::npos)
+        << "comctl32 from " << std::string(lower.begin(), lower.end());
 }
 
 }  // namespace

@@ -112,6 +112,23 @@ class RecordingCanvas : public Canvas {
         copies.push_back(
             {inside ? decoder_->nameOf(image.pixel(rect.x, rect.y)) : "outside", rect});
     }
+    // Recorded as a copy from the image's own corner (the pixel drawn at the
+    // rectangle's corner, when the image is placed there).
+    void copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
+                         const CanvasRect& rect) override {
+        largestImage = std::max(largestImage, image.pixels.size());
+        if (image.empty()) {
+            copies.push_back({"empty", rect});
+            return;
+        }
+        const std::int64_t column = std::int64_t{rect.x} - x;
+        const std::int64_t row = std::int64_t{rect.y} - y;
+        const bool inside = column >= 0 && row >= 0 && column < image.width && row < image.height;
+        copies.push_back({inside ? decoder_->nameOf(image.pixel(static_cast<std::int32_t>(column),
+                                                                static_cast<std::int32_t>(row)))
+                                 : "outside",
+                          rect});
+    }
     void setFont(TextFont font) override { fonts.push_back(font); }
     TextSize measureText(std::string_view utf8) override {
         std::int32_t characters = 0;

@@ -9,6 +9,7 @@
 #include "storage/profile_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/skin/skin_printers.h"
+#include "ui/skin/device_scale.h"
 #include "ui/skin/skin_layout.h"
 #include "ui/skin/skin_roles.h"
 #include "ui/skin/window_shape.h"
@@ -247,7 +248,9 @@ TEST(ShippedSkinFiles, LayoutFilesAreUtf8WithCrLfAndReadBackAsWritten) {
 
 TEST(ShippedSkinFiles, MasksAreCleanAndTheSpansEqualThePixelRule) {
     const auto decoder = createImageDecoder();
-    for (const std::string_view name : {skin_file::kMainMask, skin_file::kWarningMask}) {
+    for (const std::string& name :
+         {std::string(skin_file::kMainMask), std::string(skin_file::kWarningMask),
+          doubledImageName(skin_file::kMainMask), doubledImageName(skin_file::kWarningMask)}) {
         const DecodedImage mask = LoadSkinImage(*decoder, shippedSkins(), name);
         ASSERT_FALSE(mask.empty()) << name;
         // Far from the threshold of 100: no JPEG fringe can flip a pixel.
@@ -265,6 +268,27 @@ TEST(ShippedSkinFiles, MasksAreCleanAndTheSpansEqualThePixelRule) {
         EXPECT_FALSE(region.contains(mask.width - 1, mask.height - 1)) << name;
         EXPECT_TRUE(region.contains(mask.width / 2, mask.height / 2)) << name;
     }
+}
+
+// For displays of a scale above 1 every image has its "@2x" file, drawn at
+// twice the size.
+TEST(ShippedSkinFiles, EveryImageHasItsDoubleAtTwiceTheSize) {
+    const auto decoder = createImageDecoder();
+    int images = 0;
+    for (const auto& file : fs::directory_iterator(shippedSkins())) {
+        const std::string name = pathToUtf8(file.path().filename());
+        if (file.path().extension() != ".jpg" || name.find("@2x") != std::string::npos) {
+            continue;
+        }
+        ++images;
+        const DecodedImage image = LoadSkinImage(*decoder, shippedSkins(), name);
+        const DecodedImage doubled =
+            LoadSkinImage(*decoder, shippedSkins(), doubledImageName(name));
+        ASSERT_FALSE(doubled.empty()) << name;
+        EXPECT_EQ(doubled.width, 2 * image.width) << name;
+        EXPECT_EQ(doubled.height, 2 * image.height) << name;
+    }
+    EXPECT_EQ(images, 24);
 }
 
 TEST(ShippedSkinFiles, ImagesHaveTheSizesTheirUsersNeed) {
