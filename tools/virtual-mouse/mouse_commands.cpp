@@ -1,7 +1,10 @@
 #include "mouse_commands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+
+#include <unistd.h>
 
 #include "core/device_settings.h"
 #include "core/mouse_identity.h"
@@ -108,6 +111,18 @@ std::vector<std::string> CommandLines::add(std::string_view bytes, std::string& 
         pending_.clear();
     }
     return lines;
+}
+
+std::optional<std::vector<std::string>> CommandLines::readFrom(int fd, std::string& complaint) {
+    char buffer[4096];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return std::vector<std::string>{};
+    }
+    if (count <= 0) {
+        return std::nullopt;
+    }
+    return add({buffer, static_cast<std::size_t>(count)}, complaint);
 }
 
 }  // namespace tarvik

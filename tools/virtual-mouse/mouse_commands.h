@@ -32,6 +32,9 @@ class CommandLines {
   public:
     // Takes what was read; returns the complete lines.
     std::vector<std::string> add(std::string_view bytes, std::string& complaint);
+    // Reads what `fd` has and returns the lines it completes; nothing at the
+    // end of the input or on a read error (an interrupted read gives none).
+    std::optional<std::vector<std::string>> readFrom(int fd, std::string& complaint);
 
   private:
     std::string pending_;

@@ -241,19 +241,14 @@ class UhidMouse {
     }
 
     void readCommands() {
-        char buffer[4096];
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
-            return;
-        }
-        if (count <= 0) {
+        std::string complaint;
+        const auto lines = lines_.readFrom(STDIN_FILENO, complaint);
+        if (!lines) {
             stdinOpen_ = false;
             quit_ = true;
             return;
         }
-        std::string complaint;
-        for (const std::string& line :
-             lines_.add({buffer, static_cast<std::size_t>(count)}, complaint)) {
+        for (const std::string& line : *lines) {
             if (!quit_) {
                 command(line);
             }
