@@ -184,7 +184,7 @@ ShellResult AppShell::connect(bool needReading) {
     return connection(needReading);
 }
 
-ShellResult AppShell::connection(bool needReading) const {
+ShellResult AppShell::connection(bool needReading) {
     if (!link_.connected()) {
         // Devices that could not be looked at may hide the mouse.
         std::string message = text(UserText::NoMouse);

@@ -99,8 +99,10 @@ class AppShell : public ProgramOperations {
     // After mouseArrived(): the mouse found again is taken on as at start-up
     // (the engine, 5 ms, the send step), when both of its connections opened.
     ShellResult resumeAfterArrival();
-    // Whether discovery opened what the driver needs of the mouse it found.
-    ShellResult connection(bool needReading = true) const;
+    // Whether discovery opened what the driver needs of the mouse it found,
+    // after waiting a moment while an open is refused (udev may not have
+    // given the new node its permissions yet).
+    ShellResult connection(bool needReading = true);
     // The owner waits for the mouse: the status line says so.
     void setWaitingForMouse(bool waiting) { waitingForMouse_ = waiting; }
     // The whole start-up of a driver: files, threads, the mouse, 5 ms, the

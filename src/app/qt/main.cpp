@@ -29,7 +29,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/doctor/doctor.h"
 #include "app/qt/about_box.h"
 #include "app/qt/macro_editor_view.h"
 #include "app/qt/qt_window_host.h"
@@ -43,7 +42,6 @@
 #include "platform/autostart.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
-#include "platform/machine_facts.h"
 #include "platform/owner_channel.h"
 #include "platform/system.h"
 #include "recorder/macro_recorder.h"
@@ -58,6 +56,11 @@ namespace tarvik {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A line of the program's log, on standard error.
+void logLine(const std::string& text) {
+    std::cerr << "tarvik-mouse: " << text << std::endl;
+}
 
 // How long a second start waits for a first one that holds the lock but does
 // not answer yet (it is starting) or no more (it is ending).
@@ -177,7 +180,7 @@ int run(int argc, char** argv) {
 
     Ownership owner = becomeOwner(
         makeSystemOwnerChannel(), options->virtualMouse, startLanguage,
-        [](const std::string& text) { std::cerr << "tarvik-mouse: " << text << std::endl; });
+        logLine);
     if (owner.exitStatus) {
         return *owner.exitStatus;
     }
@@ -406,24 +409,10 @@ int run(int argc, char** argv) {
             showWaiting(true);
             break;
         case MouseWait::Step::Working:
-            clock->sleepUntil(clock->now() + 5ms);
-            if (ShellResult sent = shell.sendConfiguration(); !sent) {
-                std::cerr << "tarvik-mouse: " << sent.message << std::endl;
-                if (!sent.noticed) {
-                    shell.addNotice(sent.message);
-                }
-            }
+            sendFirstConfiguration(shell, *clock, logLine);
             break;
     }
-    // What else this machine lacks, told once with its fix. Not with the
-    // virtual mouse: it stands in for the mouse on machines set up for tests.
-    if (options->virtualMouse.empty()) {
-        if (auto lacking =
-                windowStartProblem(gatherMachineFacts(), shell.desktopLimits(), shell.language())) {
-            std::cerr << "tarvik-mouse: " << *lacking << std::endl;
-            shell.addNotice(std::move(*lacking));
-        }
-    }
+    noticeMachineProblem(shell, *options, logLine);
 
     // tarvikctl and a second start reach this owner from here on.
     if (owner.lock) {

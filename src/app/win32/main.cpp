@@ -23,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/doctor/doctor.h"
 #include "app/win32/gdi_canvas.h"
 #include "app/win32/gdi_region.h"
 #include "app/win32/kel_menu.h"
@@ -38,7 +37,6 @@
 #include "platform/console.h"
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
-#include "platform/machine_facts.h"
 #include "platform/owner_channel.h"
 #include "platform/system.h"
 #include "shell/app_shell.h"
@@ -573,24 +571,10 @@ int run(HINSTANCE instance) {
             window.showWaiting(true);
             break;
         case MouseWait::Step::Working:
-            clock->sleepUntil(clock->now() + 5ms);
-            if (ShellResult sent = shell.sendConfiguration(); !sent) {
-                complain(sent.message);
-                if (!sent.noticed) {
-                    shell.addNotice(sent.message);
-                }
-            }
+            sendFirstConfiguration(shell, *clock, complain);
             break;
     }
-    // What else this machine lacks, told once with its fix. Not with the
-    // virtual mouse: it stands in for the mouse on machines set up for tests.
-    if (options->virtualMouse.empty()) {
-        if (auto lacking =
-                windowStartProblem(gatherMachineFacts(), shell.desktopLimits(), shell.language())) {
-            complain(*lacking);
-            shell.addNotice(std::move(*lacking));
-        }
-    }
+    noticeMachineProblem(shell, *options, complain);
 
     // tarvikctl and a second start reach this owner from here on.
     if (owner.lock) {

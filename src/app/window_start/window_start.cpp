@@ -4,11 +4,14 @@
 #include <string_view>
 #include <thread>
 
+#include "app/doctor/doctor.h"
 #include "core/user_texts.h"
 #include "platform/autostart.h"
 #include "platform/executable_path.h"
+#include "platform/machine_facts.h"
 #include "platform/system.h"
 #include "platform/virtual/reconnecting_mouse_backend.h"
+#include "shell/app_shell.h"
 #include "shell/shell_commands.h"
 #include "storage/configuration_store.h"
 #include "storage/profile_file.h"
@@ -131,6 +134,29 @@ std::string noMouseMessage(UiLanguage language, const std::string& problem) {
         message += "\n" + problem;
     }
     return message;
+}
+
+void sendFirstConfiguration(AppShell& shell, Clock& clock,
+                            const std::function<void(const std::string&)>& log) {
+    clock.sleepUntil(clock.now() + std::chrono::milliseconds(5));
+    if (ShellResult sent = shell.sendConfiguration(); !sent) {
+        log(sent.message);
+        if (!sent.noticed) {
+            shell.addNotice(sent.message);
+        }
+    }
+}
+
+void noticeMachineProblem(AppShell& shell, const WindowOptions& options,
+                          const std::function<void(const std::string&)>& log) {
+    if (!options.virtualMouse.empty()) {
+        return;
+    }
+    if (auto lacking =
+            windowStartProblem(gatherMachineFacts(), shell.desktopLimits(), shell.language())) {
+        log(*lacking);
+        shell.addNotice(std::move(*lacking));
+    }
 }
 
 }  // namespace tarvik

@@ -85,4 +85,18 @@ std::string_view webSiteAddress();
 // What the user is told when no mouse can be reached, with the reason.
 std::string noMouseMessage(UiLanguage language, const std::string& problem);
 
+class AppShell;
+
+// The first send step of a start that found the mouse, 5 ms after it was
+// found. A failure goes to `log` and, unless the shell has told it already,
+// is kept as a start-up notice.
+void sendFirstConfiguration(AppShell& shell, Clock& clock,
+                            const std::function<void(const std::string&)>& log);
+
+// What else this machine lacks, with its fix, kept as a start-up notice (and
+// sent to `log`). Not with the virtual mouse: it stands in for the mouse on
+// machines set up for tests, which lack the udev rule and uinput.
+void noticeMachineProblem(AppShell& shell, const WindowOptions& options,
+                          const std::function<void(const std::string&)>& log);
+
 }  // namespace tarvik
