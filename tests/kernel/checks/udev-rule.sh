@@ -16,6 +16,11 @@ tagged /dev/uinput || fail "/dev/uinput is not tagged uaccess: $(udevadm info --
 for layout in shared separate; do
     mouse_start --uhid --layout "$layout"
     wait_for_line mouse.out '^plugged$'
+    # The separate layout's three devices come one after another: settling
+    # before the last one's event would leave it unprocessed.
+    expected=1
+    [[ $layout == separate ]] && expected=3
+    wait_for_nodes "$expected"
     udevadm settle --timeout=30
     mapfile -t nodes < <(mouse_nodes)
     ((${#nodes[@]} > 0)) || fail "no hidraw node of the $layout mouse"
