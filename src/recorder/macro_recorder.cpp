@@ -19,17 +19,25 @@ bool MacroRecorder::start(int macro, std::string_view name) {
     }
     const std::uint64_t session = ++sessions_;
     const std::weak_ptr<std::uint64_t> current = session_;
-    auto deliver = [this, post = post_, current, session](const CapturedKey& key) {
-        post([this, current, session, key] {
-            // Run on the window thread: the recorder is still there and this
-            // key belongs to the recording that runs.
+    auto deliver = [this, post = post_, current, session, inbox = inbox_](const CapturedKey& key) {
+        {
+            const std::lock_guard lock(inbox->mutex);
+            inbox->keys.push_back(key);
+        }
+        post([this, current, session] {
+            // Run on the window thread: the recorder is still there and the
+            // recording these keys belong to runs.
             const auto running = current.lock();
             if (running && *running == session) {
-                keyArrived(key);
+                takeKeys();
             }
         });
     };
     *session_ = session;
+    {
+        const std::lock_guard lock(inbox_->mutex);
+        inbox_->keys.clear();
+    }
     if (!capture_.start(std::move(deliver))) {
         *session_ = 0;
         return false;
@@ -57,6 +65,9 @@ void MacroRecorder::endRecording() {
         return;
     }
     capture_.stop();
+    // Keys typed before the stop still count, whether or not the window
+    // thread had come to them.
+    takeKeys();
     *session_ = 0;
     recording_ = false;
     store_.setEventCount(recordMacro_, recordCount_);
@@ -75,6 +86,17 @@ void MacroRecorder::removeHeld(std::uint8_t key) {
         std::move(at + 1, end, at);
         --heldCount_;
         held_[static_cast<std::size_t>(heldCount_)] = 0;
+    }
+}
+
+void MacroRecorder::takeKeys() {
+    std::vector<CapturedKey> keys;
+    {
+        const std::lock_guard lock(inbox_->mutex);
+        keys.swap(inbox_->keys);
+    }
+    for (const CapturedKey& key : keys) {
+        keyArrived(key);
     }
 }
 

@@ -3,16 +3,19 @@
 // of the macro, with the time since the previous event as that event's delay.
 //
 // Threads: everything here runs on the window thread. The capture may deliver
-// keys on a thread of its own; `post` (given at construction) carries each one
-// over to the window thread, where it reaches keyArrived(). A key that arrives
-// after the recording it belonged to has ended is dropped.
+// keys on a thread of its own; they wait in an inbox, and `post` (given at
+// construction) has the window thread take them to keyArrived(). Ending a
+// recording takes what the inbox still holds, so no key typed before the stop
+// is lost; a key never reaches a later recording.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "core/macro_store.h"
 #include "platform/keyboard_capture.h"
@@ -75,6 +78,8 @@ class MacroRecorder {
     bool isHeld(std::uint8_t key) const;
     void removeHeld(std::uint8_t key);
     void record(const CapturedKey& key);
+    // Hands the keys waiting in the inbox to keyArrived(), in order.
+    void takeKeys();
 
     MacroStore& store_;
     KeyboardCapture& capture_;
@@ -84,6 +89,12 @@ class MacroRecorder {
     // the recorder is gone.
     std::shared_ptr<std::uint64_t> session_ = std::make_shared<std::uint64_t>(0);
     std::uint64_t sessions_ = 0;
+    // Keys the capture handed over that the window thread has not taken yet.
+    struct Inbox {
+        std::mutex mutex;
+        std::vector<CapturedKey> keys;
+    };
+    std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
 
     bool recording_ = false;
     int recordMacro_ = 0;

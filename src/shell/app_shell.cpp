@@ -21,8 +21,10 @@ constexpr auto kWaitBeforeFirstSend = std::chrono::milliseconds(5);
 // appears. A program that finds the mouse in between is refused; the change
 // of the node's attributes makes the link open it again (HidLink's arrival
 // notice), which start-up waits for this long, in real time, before it gives
-// up.
-constexpr auto kAccessSettleTime = std::chrono::seconds(2);
+// up. The wait ends as soon as the open succeeds; the limit only delays the
+// word to a user who has no rule at all, and a busy machine (a login, a
+// loaded system) has seen udev take over two seconds.
+constexpr auto kAccessSettleTime = std::chrono::seconds(5);
 
 }  // namespace
 

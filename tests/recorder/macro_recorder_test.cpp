@@ -197,10 +197,13 @@ TEST_F(RecorderTest, RefusedCaptureOrMissingMacroRecordsNothing) {
     EXPECT_FALSE(capture.running);
 }
 
-TEST_F(RecorderTest, KeysArrivingAfterTheirRecordingEndedAreDropped) {
+// A key the capture handed over before the stop belongs to that recording,
+// even when the window thread had not come to it yet, and never to the next.
+TEST_F(RecorderTest, KeysHandedOverBeforeTheStopCountAndNeverReachTheNextRecording) {
     ASSERT_TRUE(recorder.start(1, "second"));
     capture.deliver({kA, true, clock.now()});
     recorder.endRecording();
+    EXPECT_EQ(recorded(), (std::vector<MacroEvent>{{kA, kActionDown, 0}}));
     ASSERT_TRUE(recorder.start(1, "second"));
     capture.deliver({kB, true, clock.now()});
     runQueue();

@@ -246,6 +246,8 @@ class EvdevKeyboardCapture final : public KeyboardCapture {
         }
         for (Keyboard& keyboard : keyboards) {
             if (keyboard.grabbed) {
+                // Keys typed before the stop that this thread had not read yet.
+                readEvents(keyboard, deliver);
                 keyboard.device->ungrab();
             }
         }

@@ -7,9 +7,11 @@
 #include <fstream>
 
 #include "core/macro_store.h"
+#include "platform/linux/own_input_device.h"
 #include "storage/macro_file.h"
 #include "storage/profile_file.h"
 #include "tests/app/qt/window_end_to_end.h"
+#include "tests/support/uinput_keyboard.h"
 #include "ui/skin/skin_roles.h"
 
 // After window_end_to_end.h, which brings X11 last.
@@ -20,6 +22,9 @@ namespace {
 
 class MacroEndToEndTest : public WindowEndToEndTest {
   protected:
+    explicit MacroEndToEndTest(MouseLink link = MouseLink::Socket)
+        : WindowEndToEndTest("1280x1024x24", link) {}
+
     void SetUp() override {
         WindowEndToEndTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) {
@@ -121,6 +126,59 @@ class MacroEndToEndTest : public WindowEndToEndTest {
             << "the recording took no keyboard";
     }
 
+    // A new macro named in the name box, added and selected.
+    void addMacro(Window window, const std::string& name) {
+        clickMain(window, main_entry::kAdvancedTab);
+        clickAt(window, centreOfRect(layouts().advancedControlRects.nameBoxRect));
+        key(XK_Control_L, true);
+        tap(XK_a);
+        key(XK_Control_L, false);
+        type(name);
+        clickAdvanced(window, advanced_entry::kAddMacro);
+        tap(XK_End);  // the macro list has the focus after Add
+    }
+
+    // Button 2 plays macro `row` (its function popup, the macro group, the
+    // macro), applied: the send step has run when it returns true.
+    ::testing::AssertionResult chooseMacroForButton2(Window window, int row) {
+        clickMain(window, main_entry::kMainTab);
+        clickMain(window, main_entry::kFirstFunctionLabel + 1);
+        const auto first = screen.waitForViewable("MainMenuDlg");
+        if (!first || !first->viewable) {
+            return ::testing::AssertionFailure() << "no function popup";
+        }
+        const int firstRow = skinImage("menu_mask.jpg").height / 10;
+        screen.click(first->window, first->width / 2, 8 * firstRow + firstRow / 2);
+        const auto second = screen.waitForViewable("SubMenuDlg");
+        if (!second || !second->viewable) {
+            return ::testing::AssertionFailure() << "no macro popup";
+        }
+        const int secondRow = skinImage("advanced menu_mask.jpg").height / 12;
+        screen.click(second->window, second->width / 2, row * secondRow + secondRow / 2);
+        if (!eventually([&] {
+                const auto open = screen.find("MainMenuDlg");
+                return !open || !open->viewable;
+            })) {
+            return ::testing::AssertionFailure() << "the popups stay open";
+        }
+        clickMain(window, main_entry::kWrite);
+        if (!mouse->waitForLine(kFireTimeReport)) {
+            return ::testing::AssertionFailure() << "no send step after Apply";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Whether the macro holds a tap of A, then one of B.
+    static void expectTypedAB(const MacroRecord& typed) {
+        ASSERT_EQ(typed.eventCount, 4);
+        const std::vector<std::pair<int, int>> expected = {
+            {0x41, kActionDown}, {0x41, kActionUp}, {0x42, kActionDown}, {0x42, kActionUp}};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(typed.event(k).code, expected[static_cast<std::size_t>(k)].first) << k;
+            EXPECT_EQ(typed.event(k).action, expected[static_cast<std::size_t>(k)].second) << k;
+        }
+    }
+
     Screen screen{xvfb.display()};
 };
 
@@ -171,15 +229,7 @@ TEST_F(MacroEndToEndTest, ARecordedMacroIsSavedChosenForAButtonAndPlayed) {
     const std::size_t macrosBefore = savedMacros().size();
     ASSERT_LT(macrosBefore, 12u);
 
-    // A new macro named in the name box, added and selected.
-    clickMain(window, main_entry::kAdvancedTab);
-    clickAt(window, centreOfRect(layouts().advancedControlRects.nameBoxRect));
-    key(XK_Control_L, true);
-    tap(XK_a);
-    key(XK_Control_L, false);
-    type("typed");
-    clickAdvanced(window, advanced_entry::kAddMacro);
-    tap(XK_End);  // the macro list has the focus after Add
+    addMacro(window, "typed");
 
     // Recorded from the desktop's keyboard: grabbed while it records.
     clickAdvanced(window, advanced_entry::kRecord);
@@ -198,33 +248,11 @@ TEST_F(MacroEndToEndTest, ARecordedMacroIsSavedChosenForAButtonAndPlayed) {
         << "Macro_EN.dat does not hold the new macro";
     const MacroRecord& typed = saved.back();
     EXPECT_EQ(typed.nameUtf8(), "typed");
-    ASSERT_EQ(typed.eventCount, 4);
-    const std::vector<std::pair<int, int>> expected = {
-        {0x41, kActionDown}, {0x41, kActionUp}, {0x42, kActionDown}, {0x42, kActionUp}};
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(typed.event(k).code, expected[static_cast<std::size_t>(k)].first) << k;
-        EXPECT_EQ(typed.event(k).action, expected[static_cast<std::size_t>(k)].second) << k;
-    }
+    expectTypedAB(typed);
     EXPECT_EQ(typed.event(3).delay, 30);
 
-    // Button 2 plays it: its function popup, the macro group, the new macro.
-    clickMain(window, main_entry::kMainTab);
-    clickMain(window, main_entry::kFirstFunctionLabel + 1);
-    const auto first = screen.waitForViewable("MainMenuDlg");
-    ASSERT_TRUE(first && first->viewable) << "no function popup";
-    const int firstRow = skinImage("menu_mask.jpg").height / 10;
-    screen.click(first->window, first->width / 2, 8 * firstRow + firstRow / 2);
-    const auto second = screen.waitForViewable("SubMenuDlg");
-    ASSERT_TRUE(second && second->viewable) << "no macro popup";
-    const int secondRow = skinImage("advanced menu_mask.jpg").height / 12;
-    const int row = static_cast<int>(macrosBefore);  // the new macro is the last
-    screen.click(second->window, second->width / 2, row * secondRow + secondRow / 2);
-    ASSERT_TRUE(eventually([&] {
-        const auto open = screen.find("MainMenuDlg");
-        return !open || !open->viewable;
-    })) << "the popups stay open";
-    clickMain(window, main_entry::kWrite);
-    ASSERT_TRUE(mouse->waitForLine(kFireTimeReport)) << "no send step after Apply";
+    // Button 2 plays it (the new macro is the last).
+    ASSERT_TRUE(chooseMacroForButton2(window, static_cast<int>(macrosBefore)));
 
     KeyWitness witness(x());
     witness.focus();
@@ -409,6 +437,125 @@ TEST_F(MacroEndToEndTest, ScreenshotsOfTheMacroEditor) {
         ASSERT_TRUE(eventually([&] { return !screen.findPopup("tarvik-mouse"); }));
         clickMain(window, main_entry::kMainTab);
     }
+}
+
+// On a real kernel (the real-kernel stage): the mouse a uhid device that the
+// program finds through hidraw, a keyboard of the test's own made through
+// uinput, recorded through the evdev capture, and the played keys read back
+// from the program's own uinput device.
+class RealKernelWindowTest : public MacroEndToEndTest {
+  protected:
+    RealKernelWindowTest() : MacroEndToEndTest(MouseLink::Uhid) {}
+
+    void SetUp() override {
+        MacroEndToEndTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(keyboard.created()) << "no uinput keyboard";
+        ASSERT_TRUE(eventually([&] { return ::access(keyboard.node().c_str(), R_OK) == 0; }, 5s));
+    }
+
+    // Whether the program has the node open.
+    static bool opens(pid_t pid, const std::string& node) {
+        std::error_code error;
+        for (const auto& fd :
+             fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+            if (fs::read_symlink(fd.path(), error) == node) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Made before the window starts: the program looks for keyboards at
+    // start to choose the evdev capture.
+    UinputKeyboard keyboard;
+};
+
+TEST_F(RealKernelWindowTest, AMacroRecordedFromAKeyboardPlaysOnAButtonPress) {
+    auto shown = showWindow(screen);
+    ASSERT_TRUE(shown);
+    const Window window = shown->window.window;
+    const std::size_t macrosBefore = savedMacros().size();
+    ASSERT_LT(macrosBefore, 12u);
+    addMacro(window, "typed");
+
+    // The evdev capture opens the keyboard at Record and takes its grab.
+    clickAdvanced(window, advanced_entry::kRecord);
+    ASSERT_TRUE(eventually([&] { return opens(shown->program->pid(), keyboard.node()); }, 10s))
+        << "the recording did not open the keyboard";
+    UniqueFd probe(::open(keyboard.node().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(eventually([&] { return grabbedByAnother(probe.get()); }, 5s))
+        << "the recording did not grab the keyboard";
+    keyboard.tap(KEY_A);
+    std::this_thread::sleep_for(100ms);
+    keyboard.tap(KEY_B);
+    std::this_thread::sleep_for(300ms);  // the keys reach the window's thread
+    clickAdvanced(window, advanced_entry::kRecord);
+    EXPECT_TRUE(eventually([&] { return !grabbedByAnother(probe.get()); }, 10s))
+        << "the keyboard stays grabbed";
+    clickAdvanced(window, advanced_entry::kApplyRepeatCount);
+
+    std::vector<MacroRecord> saved;
+    ASSERT_TRUE(eventually([&] { return (saved = savedMacros()).size() == macrosBefore + 1; }))
+        << "Macro_EN.dat does not hold the new macro";
+    expectTypedAB(saved.back());
+
+    ASSERT_TRUE(chooseMacroForButton2(window, static_cast<int>(macrosBefore)));
+    const std::string own = inputNodeNamed(kOwnInputDeviceName);
+    ASSERT_FALSE(own.empty()) << "the program has no uinput device";
+    UniqueFd played(::open(own.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(played);
+    mouse->send("release");  // the activation report
+    std::this_thread::sleep_for(200ms);
+    mouse->send("press 2");
+    mouse->send("release");
+    std::vector<std::pair<int, int>> keys;
+    eventually(
+        [&] {
+            const auto more = keysReadFrom(played.get());
+            keys.insert(keys.end(), more.begin(), more.end());
+            return keys.size() >= 4;
+        },
+        10s);
+    EXPECT_EQ(keys,
+              (std::vector<std::pair<int, int>>{{KEY_A, 1}, {KEY_A, 0}, {KEY_B, 1}, {KEY_B, 0}}));
+}
+
+// The removal of the real device ends the window at once; started hidden, a
+// mouse that arrives while the program waits is taken on, also when udev is
+// still at work on its node.
+TEST_F(RealKernelWindowTest, RemovalEndsTheWindowAndAnArrivalEndsTheWait) {
+    {
+        auto shown = showWindow(screen);
+        ASSERT_TRUE(shown);
+        std::this_thread::sleep_for(500ms);  // the window's start settles
+        mouse->send("unplug");
+        ASSERT_TRUE(mouse->waitForLine("unplugged"));
+        // Told at once (about a second on an emulated CPU); ending the
+        // toolkit takes longer there.
+        EXPECT_TRUE(shown->program->waitForText("the mouse was removed", 5s))
+            << "the removal was not seen at once: "
+            << ::testing::PrintToString(shown->program->seen);
+        EXPECT_EQ(shown->program->wait(10s), 1);
+    }
+
+    auto window = startWindow({}, {"--hidden"});
+    ASSERT_TRUE(window->waitForText("Please plug-in", 30s)) << "the wait is not logged";
+    mouse->send("plug");
+    ASSERT_TRUE(mouse->waitForLine(kFireTimeReport, 20s))
+        << "the mouse that came was not sent the configuration";
+    mouse->send("unplug");
+    ASSERT_TRUE(window->waitForText("the mouse was removed"));
+    EXPECT_FALSE(window->wait(500ms)) << "the program ended with the unplug";
+    mouse->send("plug");
+    ASSERT_TRUE(mouse->waitForLine(kFireTimeReport, 20s))
+        << "the mouse that came back was not sent the configuration";
+    window->signal(SIGTERM);
+    EXPECT_EQ(window->wait(20s), 0);
+    EXPECT_TRUE(mouse->waitForLine(kShutdownReport)) << "the close sequence";
 }
 
 }  // namespace

@@ -334,12 +334,22 @@ constexpr std::size_t kCloseToTray = 13;
 // The mark of DPI value 4 (2400) on the slider of level 0.
 constexpr std::size_t kLevel0Value4 = 64;
 
+// How the virtual mouse reaches the program: at a socket of the test's own,
+// or as a real kernel HID device through /dev/uhid, found by the program's
+// hidraw backend (the real-kernel stage only: it needs a writable /dev/uhid).
+enum class MouseLink { Socket, Uhid };
+
 class WindowEndToEndTest : public ::testing::Test {
   protected:
     // The X server's screen, WIDTHxHEIGHTxDEPTH.
-    explicit WindowEndToEndTest(const char* screen = "1280x1024x24") : xvfb(screen) {}
+    explicit WindowEndToEndTest(const char* screen = "1280x1024x24",
+                                MouseLink link = MouseLink::Socket)
+        : xvfb(screen), link_(link) {}
 
     void SetUp() override {
+        if (link_ == MouseLink::Uhid && std::getenv("TARVIK_REAL_KERNEL") == nullptr) {
+            GTEST_SKIP() << "runs in the real-kernel stage only (TARVIK_REAL_KERNEL)";
+        }
         if (!XvfbServer::installed()) {
             GTEST_SKIP() << "Xvfb is not installed";
         }
@@ -353,12 +363,23 @@ class WindowEndToEndTest : public ::testing::Test {
         fs::copy(shipped / "skins", folder.path() / "skins", fs::copy_options::recursive);
         fs::create_directories(runtime());
         fs::permissions(runtime(), fs::perms::owner_all, fs::perm_options::replace);
+        if (link_ == MouseLink::Uhid) {
+            plugUhidMouse();
+            return;
+        }
         mouse = std::make_unique<Program>(
             std::vector<std::string>{TARVIK_VIRTUAL_MOUSE_PROGRAM, socket()}, xvfb.display(),
             pathToUtf8(runtime()));
         for (int i = 0; i < 5000 && !fs::exists(socket()); ++i) {
             ::usleep(1000);
         }
+    }
+    // The uhid mouse made afresh (it is gone once `mouse` quits).
+    void plugUhidMouse() {
+        mouse = std::make_unique<Program>(
+            std::vector<std::string>{TARVIK_VIRTUAL_MOUSE_PROGRAM, "--uhid"}, xvfb.display(),
+            pathToUtf8(runtime()));
+        ASSERT_TRUE(mouse->waitForLine("plugged")) << "no uhid mouse";
     }
     void TearDown() override {
         if (mouse) {
@@ -375,11 +396,15 @@ class WindowEndToEndTest : public ::testing::Test {
                 ? DisplayProgram::Environment{}
                 : DisplayProgram::Environment{{"TARVIK_SLEEP_SIGNAL_BUS", sleepSignalBus}});
     }
-    std::unique_ptr<Program> startWindow(DisplayProgram::Environment environment) {
-        return std::make_unique<Program>(
-            std::vector<std::string>{TARVIK_MOUSE_PROGRAM, "--folder", pathToUtf8(folder.path()),
-                                     "--virtual-mouse", socket()},
-            xvfb.display(), pathToUtf8(runtime()), std::move(environment));
+    std::unique_ptr<Program> startWindow(DisplayProgram::Environment environment,
+                                         const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args{TARVIK_MOUSE_PROGRAM, "--folder", pathToUtf8(folder.path())};
+        if (link_ == MouseLink::Socket) {
+            args.insert(args.end(), {"--virtual-mouse", socket()});
+        }
+        args.insert(args.end(), extra.begin(), extra.end());
+        return std::make_unique<Program>(std::move(args), xvfb.display(), pathToUtf8(runtime()),
+                                         std::move(environment));
     }
 
     // The window started, its first configuration sent, shown on the screen.
@@ -426,6 +451,9 @@ class WindowEndToEndTest : public ::testing::Test {
     TempFolder folder;
     std::unique_ptr<Program> mouse;
     std::unique_ptr<ImageDecoder> decoder = createImageDecoder();
+
+  private:
+    MouseLink link_;
 };
 
 struct Point {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -212,6 +213,34 @@ TEST_F(EvdevKeyboardCaptureTest, anUnpluggedKeyboardLeavesTheOthersCaptured) {
     key(*staying, KEY_1, 1);
     EXPECT_EQ(CapturedKeyLog::events(log.waitFor(1)), (std::vector<KeyEvent>{{'1', true}}));
     capture->stop();
+}
+
+// A key typed just before the stop, that the capture's thread had not read
+// yet when the stop came, is still handed over.
+TEST_F(EvdevKeyboardCaptureTest, keysTypedBeforeTheStopAreHandedOver) {
+    auto keyboard = addKeyboard();
+    auto capture = makeCapture();
+    CapturedKeyLog log;
+    std::mutex busy;
+    std::unique_lock holding(busy);
+    const auto sink = log.sink();
+    // The thread is held up handing over the first key...
+    ASSERT_TRUE(capture->start([&](const CapturedKey& key) {
+        sink(key);
+        const std::lock_guard wait(busy);
+    }));
+    ASSERT_TRUE(waitUntil([&] { return keyboard->grabbed.load(); }));
+    key(*keyboard, KEY_A, 1);
+    ASSERT_EQ(log.waitFor(1).size(), 1u);
+    // ...while the second is typed and the stop comes.
+    key(*keyboard, KEY_A, 0);
+    std::thread stopping([&] { capture->stop(); });
+    std::this_thread::sleep_for(100ms);
+    holding.unlock();
+    stopping.join();
+    EXPECT_EQ(CapturedKeyLog::events(log.keys()),
+              (std::vector<KeyEvent>{{'A', true}, {'A', false}}));
+    EXPECT_FALSE(keyboard->grabbed);
 }
 
 // EVIOCGBIT bits of the given numbers.

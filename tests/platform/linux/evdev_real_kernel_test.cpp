@@ -4,8 +4,6 @@
 // runs it as root in its guest); skipped elsewhere, so that it never grabs a
 // developer's keyboard.
 #include <fcntl.h>
-#include <libevdev/libevdev-uinput.h>
-#include <libevdev/libevdev.h>
 #include <linux/input.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -23,6 +21,7 @@
 #include "platform/linux/keyboard_capture_backends.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/system.h"
+#include "tests/support/uinput_keyboard.h"
 #include "tests/support/wait_until.h"
 
 namespace tarvik {
@@ -33,50 +32,6 @@ using namespace std::chrono_literals;
 constexpr std::uint8_t kVkA = 'A';
 constexpr std::uint8_t kVkB = 'B';
 constexpr std::uint8_t kVkShift = 0xA0;  // VK_LSHIFT
-
-// A keyboard made through uinput: letters and the left Shift.
-class TestKeyboard {
-  public:
-    TestKeyboard() {
-        libevdev* prototype = libevdev_new();
-        libevdev_set_name(prototype, "tarvik test keyboard");
-        libevdev_enable_event_type(prototype, EV_KEY);
-        for (int code = KEY_Q; code <= KEY_M; ++code) {
-            libevdev_enable_event_code(prototype, EV_KEY, code, nullptr);
-        }
-        libevdev_enable_event_code(prototype, EV_KEY, KEY_LEFTSHIFT, nullptr);
-        created_ = libevdev_uinput_create_from_device(prototype, LIBEVDEV_UINPUT_OPEN_MANAGED,
-                                                      &device_) == 0;
-        libevdev_free(prototype);
-    }
-    ~TestKeyboard() {
-        if (created_) {
-            libevdev_uinput_destroy(device_);
-        }
-    }
-    bool created() const { return created_; }
-    std::string node() const { return libevdev_uinput_get_devnode(device_); }
-    void key(int code, bool down) {
-        libevdev_uinput_write_event(device_, EV_KEY, code, down ? 1 : 0);
-        libevdev_uinput_write_event(device_, EV_SYN, SYN_REPORT, 0);
-    }
-
-  private:
-    libevdev_uinput* device_ = nullptr;
-    bool created_ = false;
-};
-
-// The key events another program reads from a device.
-std::vector<std::pair<int, int>> keysReadFrom(int fd) {
-    std::vector<std::pair<int, int>> keys;
-    input_event event{};
-    while (::read(fd, &event, sizeof event) == static_cast<ssize_t>(sizeof event)) {
-        if (event.type == EV_KEY) {
-            keys.emplace_back(event.code, event.value);
-        }
-    }
-    return keys;
-}
 
 class EvdevRealKernelTest : public ::testing::Test {
   protected:
@@ -96,7 +51,7 @@ class EvdevRealKernelTest : public ::testing::Test {
         return keys;
     }
 
-    TestKeyboard keyboard;
+    UinputKeyboard keyboard;
     UniqueFd other;
     std::unique_ptr<Clock> clock = makeSteadyClock();
     std::mutex mutex;
@@ -119,7 +74,7 @@ TEST_F(EvdevRealKernelTest, GrabsTheKeyboardHandsOverItsKeysInOrderAndGivesItBac
     // The grab is taken once the held key is up.
     ASSERT_TRUE(waitUntil([&] {
         UniqueFd probe(::open(keyboard.node().c_str(), O_RDONLY | O_CLOEXEC));
-        return probe && ::ioctl(probe.get(), EVIOCGRAB, 1) < 0 && errno == EBUSY;
+        return probe && grabbedByAnother(probe.get());
     })) << "the keyboard was not grabbed";
     keysReadFrom(other.get());
 
