@@ -183,8 +183,9 @@ void ActionEngine::dpiStep(int button) {
         ledState_.load() == kLedSwitchedOff ? kLedSwitchedOff : state.activeLedMode;
     services_.sender.sendDpiLevel(level, value, led);
     redraw();
-    store.storeDpiLevel();
+    // Told before the file is written: the mouse has the level already.
     report({HostChange::Kind::DpiLevel, level + 1, dpiNumber(value)});
+    store.storeDpiLevel();
 }
 
 void ActionEngine::toggleLed() {
