@@ -19,6 +19,7 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kConnectionName = "tarvik-notices";
 constexpr int kScreenMargin = 24;
+constexpr int kCallTimeoutMs = 1000;
 
 QString rgb(const MenuColour& colour) {
     return QStringLiteral("rgb(%1, %2, %3)").arg(colour.red).arg(colour.green).arg(colour.blue);
@@ -118,7 +119,9 @@ void DesktopNotifier::notify(const QString& text) {
     call << appName_ << lastId_ << QString() << text << QString() << QStringList() << hints
          << static_cast<int>(kNoticeDuration.count());
     calling_ = true;
-    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call), this);
+    // A service that does not answer soon is taken as none: the notice would
+    // come too late to mean anything.
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call, kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, text](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();

@@ -1,7 +1,7 @@
 // The window's icon in the notification area, shown only while the window is
 // hidden to it (or the program waits for the mouse), with its menu: show the
-// window, exit the driver, About, whether to start with the desktop, and
-// whether the mouse's changes show a notice.
+// window, exit the driver, About, whether the mouse's changes show a notice,
+// and whether to start with the desktop.
 #pragma once
 
 #include <QMenu>
@@ -63,8 +63,8 @@ class TrayIcon final : public TrayPresence {
     QAction* showAction_;
     QAction* exitAction_;
     QAction* aboutAction_;
-    QAction* startAction_;
     QAction* noticesAction_;
+    QAction* startAction_;
     std::unique_ptr<QSystemTrayIcon> icon_;
 };
 

@@ -450,11 +450,12 @@ class ProgramWindow {
             const bool noticesShown = shell_.noticesShown();
             const std::string notices = std::string(noticesShown ? "\u221A " : "    ") +
                                         userText(UserText::TrayShowNotices, language);
-            std::vector<MenuItem> items = {{show, kShowCommand, {}}, {exit, kExitCommand, {}}};
+            std::vector<MenuItem> items = {{show, kShowCommand, {}},
+                                           {exit, kExitCommand, {}},
+                                           {notices, kShowNoticesCommand, {}}};
             if (autostart_) {
                 items.push_back({start, kStartWithDesktopCommand, {}});
             }
-            items.push_back({notices, kShowNoticesCommand, {}});
             if (trayMenu_.load(items)) {
                 CheckMenuItem(trayMenu_.handle(), kStartWithDesktopCommand,
                               MF_BYCOMMAND | (starts ? MF_CHECKED : MF_UNCHECKED));

@@ -119,9 +119,14 @@ TEST_F(NoticeEndToEndTest, TheNotificationServiceGetsATransientNoticeThatReplace
     const auto first = service.nextLine(std::chrono::steady_clock::now() + 10s);
     ASSERT_TRUE(first) << "no notice reached the service";
     EXPECT_EQ(*first, std::string("notify 0 1 1500 ") + kLevel2);
-    // The service answered with id 41: the next notice replaces it.
-    pressDpiUp();
-    const auto second = service.nextLine(std::chrono::steady_clock::now() + 10s);
+    // The service answered with id 41: the next notice replaces it. A press
+    // that comes while the first is still being carried out is dropped, as
+    // the mouse's presses are: pressed again until one is taken.
+    std::optional<std::string> second;
+    for (int attempt = 0; attempt < 5 && !second; ++attempt) {
+        pressDpiUp();
+        second = service.nextLine(std::chrono::steady_clock::now() + 3s);
+    }
     ASSERT_TRUE(second) << "no second notice";
     EXPECT_EQ(*second, std::string("notify 41 1 1500 ") + kLevel3);
     EXPECT_EQ(shownTitled(kLevel2), 0u) << "a window of its own beside the service";
@@ -144,8 +149,12 @@ TEST_F(NoticeEndToEndTest, WithoutAServiceTheNoticeShowsInItsOwnWindowWithoutThe
     EXPECT_EQ(focusAfter, focusBefore) << "the notice took the focus";
 
     // The next one replaces it: one window, with the new text.
-    pressDpiUp();
-    ASSERT_NE(waitForTitled(kLevel3), 0u) << "the notice was not replaced";
+    Window replaced = 0;
+    for (int attempt = 0; attempt < 5 && !replaced; ++attempt) {
+        pressDpiUp();
+        eventually([&] { return (replaced = shownTitled(kLevel3)) != 0; }, 3s);
+    }
+    ASSERT_NE(replaced, 0u) << "the notice was not replaced";
     EXPECT_EQ(shownTitled(kLevel2), 0u) << "two notices stacked";
     // And it goes by itself.
     EXPECT_EQ(waitForTitled(kLevel3, false), 0u) << "the notice stays";
