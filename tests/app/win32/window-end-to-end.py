@@ -19,7 +19,7 @@ by the Linux build's image-to-ppm); a second start exits 0; WM_CLOSE (Wine's
 taskkill) runs the close sequence, which ends with the shutdown report, exit
 status 0 and no key held on the X server; a second run ends with status 1 at
 once when the mouse is unplugged. A DPI step of the mouse's button shows its
-notice in a window that does not take the focus and goes by itself. Started
+notice in a window of its own that goes by itself. Started
 with --hidden before the mouse is there, it waits without a window, is sent
 the configuration when the mouse comes, and waits again after an unplug. Exit
 77 (skipped) without Xvfb, Wine or xdotool.
@@ -252,12 +252,6 @@ def find_window(title):
         fields[key] = int(found.group(1))
     return (fields["Absolute upper-left X"], fields["Absolute upper-left Y"], fields["Width"],
             fields["Height"])
-
-
-def focused_window():
-    """The X window that has the keyboard focus."""
-    return subprocess.run(["xdotool", "getwindowfocus"], capture_output=True,
-                          text=True).stdout.strip()
 
 
 def move(x, y):
@@ -604,7 +598,7 @@ class Run:
             time.sleep(0.1)
             check(status_line() == working, "the working status line changed again")
 
-        self.notice_keeps_the_focus()
+        self.notices_of_dpi_steps()
 
         # A DPI value chosen on the main page goes to the mouse on Apply.
         self.mouse.forget()
@@ -756,17 +750,17 @@ class Run:
         print("PASS")
         return 0
 
-    def notice_keeps_the_focus(self):
+    def notices_of_dpi_steps(self):
         """Button 7 (DPI up) pressed on the mouse: the notice of the new level
-        shows in a window of its own without taking the focus, and goes by
-        itself; button 6 (DPI down) then brings the level back."""
+        shows in a window of its own and goes by itself; button 6 (DPI down)
+        then brings the level back. (Wine's unmanaged windows never get the X
+        focus, so whether it takes the activation is tested by
+        win32_window_host_tests.)"""
         for button, notice in (("7", NOTICE_LEVEL2), ("6", NOTICE_LEVEL1)):
-            before = focused_window()
             self.mouse.send("press " + button)
             self.mouse.send("release")
             check(wait_until(lambda: find_window(notice), timeout=10),
                   f"no notice {notice!r} after button {button}")
-            check(focused_window() == before, f"the notice {notice!r} took the focus")
             check(wait_until(lambda: not find_window(notice), timeout=10),
                   f"the notice {notice!r} stayed")
 
