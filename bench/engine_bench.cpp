@@ -1,4 +1,5 @@
 // The host side's timing: how soon a press becomes synthesised input, how
+// soon a DPI step or a switch of configuration asks for its notice, how
 // often the idle process wakes up, how exactly a macro keeps its delays, and
 // what a send step costs. Figures are reported as counters; nothing here
 // passes or fails on a time.
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -49,8 +52,33 @@ void spinUntil(Condition condition) {
     }
 }
 
+// When each notice was asked for.
+class TimedNotifier final : public Notifier {
+  public:
+    void show(const std::string&) override {
+        std::lock_guard lock(mutex_);
+        times_.push_back(Clock_::now());
+        shown_.notify_all();
+    }
+    Clock_::time_point waitForNotice(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        shown_.wait_for(lock, std::chrono::seconds(5), [&] { return times_.size() > index; });
+        return times_.size() > index ? times_[index] : Clock_::now();
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex_);
+        return times_.size();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable shown_;
+    std::vector<Clock_::time_point> times_;
+};
+
 // The host side against the in-process mouse, with a Ctrl+C on button 2,
-// sent and activated.
+// the next configuration on button 8, the built-in DPI down and up on
+// buttons 6 and 7, sent and activated.
 class Rig {
   public:
     enum class Engine { Waiting, Polling2ms };
@@ -60,7 +88,14 @@ class Rig {
         s.load();
         DeviceSettings settings;
         settings.buttonFunction[1] = 31;
+        settings.buttonFunction[7] = 40;
         s.state().settings = settings;
+        // Every configuration keeps button 8 on the next one.
+        IniDocument file;
+        for (int n = 1; n <= kConfigurationCount; ++n) {
+            writeConfiguration(file, configurationSection(n), settings);
+        }
+        saveIniFile(s.settingsFile(), file);
         if (engine == Engine::Waiting) {
             session.startThreads();
         } else {
@@ -99,13 +134,29 @@ class Rig {
         return micros(first.time - pressed);
     }
 
+    // From the press of `button` to the notice of what it put in force.
+    double pressToNotice(int button) {
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        const std::size_t before = notifier.count();
+        const auto pressed = Clock_::now();
+        mouse.press(button);
+        const auto noticed = notifier.waitForNotice(before);
+        spinUntil([&] { return !session.latch().pending(); });
+        // A switch of configuration waits for the activation again.
+        mouse.release();
+        spinUntil([&] { return session.driver().driverWorking.load(); });
+        return micros(noticed - pressed);
+    }
+
     TempFolder folder;
     VirtualMouse mouse;
     RecordingInputSynth synth;
     RecordingLauncher launcher;
     RecordingDesktopSettings desktop;
+    TimedNotifier notifier;
     std::unique_ptr<Clock> clock = makeSteadyClock();
-    AppShell session{ProgramPaths{folder.path()}, {mouse, synth, launcher, *clock, &desktop},
+    AppShell session{ProgramPaths{folder.path()},
+                     {mouse, synth, launcher, *clock, &desktop, &notifier},
                      nullptr};
     ConfigurationStore& store = session.store();
     MacroStore& macros = session.macros();
@@ -211,6 +262,28 @@ void BM_MacroTimingRelativeSleeps(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MacroTimingRelativeSleeps)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// From the mouse's report of a press to the notice being asked for: a DPI
+// step (buttons 7 and 6 in turn, so that the level keeps moving) and the
+// switch to the next configuration, which is a whole send step first. The
+// goal is well under 50 ms.
+void BM_PressToNotice(benchmark::State& state, bool nextConfiguration) {
+    Rig rig(Rig::Engine::Waiting);
+    std::vector<double> latencies;
+    int press = 0;
+    for (auto _ : state) {
+        const int button = nextConfiguration ? 8 : (press++ % 2 == 0 ? 7 : 6);
+        latencies.push_back(rig.pressToNotice(button));
+    }
+    state.counters["median_us"] = percentile(latencies, 0.5);
+    state.counters["p99_us"] = percentile(latencies, 0.99);
+}
+BENCHMARK_CAPTURE(BM_PressToNotice, dpi_step, false)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PressToNotice, next_configuration, true)
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
 
 // One send step into the in-process mouse with the shipped settings file,
 // and how many times it replaces that file (renames seen by inotify).

@@ -6,6 +6,16 @@
 
 namespace tarvik {
 
+// What a host function of the mouse put in force: a DPI step, the LED toggle
+// or the switch to the next configuration.
+struct HostChange {
+    enum class Kind { DpiLevel, Led, Configuration };
+    Kind kind = Kind::DpiLevel;
+    // DPI level: the level, 1..4; LED: 1 lit, 0 switched off; configuration: 1..5.
+    int value = 0;
+    int dpi = 0;  // DPI level: the DPI it stands for
+};
+
 class ProgramEvents {
   public:
     virtual ~ProgramEvents() = default;
@@ -19,6 +29,8 @@ class ProgramEvents {
     virtual void mouseRemoved() {}
     // The mouse was plugged in while none was connected, and found again.
     virtual void mouseArrived() {}
+    // A button of the mouse changed the DPI level, the LED or the configuration.
+    virtual void hostChanged(const HostChange&) {}
 };
 
 }  // namespace tarvik

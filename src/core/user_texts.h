@@ -102,6 +102,13 @@ enum class UserText {
     TrayExitDriver,
     TrayAbout,
     TrayStartWithDesktop,  // checked: the program starts hidden at login
+    TrayShowNotices,       // checked: a button's change of DPI, LED or configuration shows a notice
+    NoticesNotKept,        // %1: the settings file, when the choice could not be saved
+    // The notice of what a button of the mouse put in force.
+    NoticeDpiLevel,  // %1: the level (1..4), %2: its DPI
+    NoticeLedOn,
+    NoticeLedOff,
+    NoticeConfiguration,  // %1: its number
     // Started hidden without the mouse (at login): said in the tray's tip and
     // the status line, never in a message box.
     WaitingForMouse,

@@ -95,6 +95,12 @@ void ActionEngine::redraw() {
     }
 }
 
+void ActionEngine::report(const HostChange& change) {
+    if (services_.events) {
+        services_.events->hostChanged(change);
+    }
+}
+
 void ActionEngine::carryOutButton(int button) {
     if (button < 1 || button > kButtonCount) {
         return;
@@ -177,6 +183,8 @@ void ActionEngine::dpiStep(int button) {
         ledState_.load() == kLedSwitchedOff ? kLedSwitchedOff : state.activeLedMode;
     services_.sender.sendDpiLevel(level, value, led);
     redraw();
+    // Told before the file is written: the mouse has the level already.
+    report({HostChange::Kind::DpiLevel, level + 1, dpiNumber(value)});
     store.storeDpiLevel();
 }
 
@@ -192,6 +200,7 @@ void ActionEngine::toggleLed() {
         (level >= 0 && level < kDpiLevelCount) ? state.activeDpiValue[level] : 0;
     services_.sender.sendDpiLevel(level, value, led);
     redraw();
+    report({HostChange::Kind::Led, led == kLedSwitchedOff ? 0 : 1, 0});
 }
 
 void ActionEngine::playMacro(int m) {

@@ -74,6 +74,7 @@ class ActionEngine {
   private:
     void pressCombination(std::uint8_t modifier, std::uint8_t key, bool pauseBetween);
     void redraw();
+    void report(const HostChange& change);
 
     Services services_;
     std::atomic<bool> quit_{false};

@@ -53,10 +53,18 @@ void AppShell::EventRelay::mouseArrived() {
     }
 }
 
+void AppShell::EventRelay::hostChanged(const HostChange& change) {
+    shell_.notices_.tell(change, shell_.language());
+    if (shell_.events_) {
+        shell_.events_->hostChanged(change);
+    }
+}
+
 AppShell::AppShell(ProgramPaths paths, ShellServices services, ShellEvents* events)
     : paths_(std::move(paths)),
       services_(services),
       events_(events),
+      notices_(services.notifier),
       store_(paths_.settingsFile()),
       input_(services.synth),
       link_(services.hid),
@@ -92,6 +100,7 @@ ShellResult AppShell::loadFiles() {
             return ShellResult::failed(unreadFileText(settings, store_.settingsFile(), language_));
         }
         language_ = store_.language();
+        notices_.setShown(store_.noticesShown());
     }
     macroFileStatus_ = loadMacroFile(macros_, paths_.macroFile(language()));
     if (auto problem = macroFileProblem()) {
@@ -465,12 +474,26 @@ ShellResult AppShell::switchTo(UiLanguage language, bool factoryMacros) {
 }
 
 void AppShell::nextConfiguration() {
+    int configuration = 0;
     {
         auto held = store_.lock();
         store_.select(tarvik::nextConfiguration(store_.curConfig()));
         sender_.sendConfiguration(held);
+        configuration = store_.curConfig();
     }
     redraw();
+    relay_.hostChanged({HostChange::Kind::Configuration, configuration, 0});
+}
+
+ShellResult AppShell::setNoticesShown(bool shown) {
+    notices_.setShown(shown);
+    auto held = store_.lock();
+    store_.setNoticesShown(shown);
+    if (!store_.storeNoticesShown()) {
+        return ShellResult::failed(
+            text(UserText::NoticesNotKept, {pathToUtf8(store_.settingsFile())}));
+    }
+    return {};
 }
 
 DriverStatus AppShell::status() const {

@@ -33,6 +33,8 @@
 #include "platform/hid_backend.h"
 #include "platform/input_synth.h"
 #include "platform/launcher.h"
+#include "platform/notifier.h"
+#include "shell/change_notices.h"
 #include "storage/configuration_store.h"
 #include "storage/macro_file.h"
 #include "storage/settings_file.h"
@@ -57,6 +59,7 @@ struct ShellServices {
     Launcher& launcher;
     Clock& clock;
     DesktopSettings* desktop = nullptr;  // none: the desktop settings are left alone
+    Notifier* notifier = nullptr;        // none: no notice of the mouse's changes
 };
 
 struct DriverStatus {
@@ -140,6 +143,12 @@ class AppShell : public ProgramOperations {
     // The engine's switch to the next configuration (1..5, then 1 again).
     void nextConfiguration();
 
+    // Whether a button's change of DPI level, LED or configuration shows a
+    // notice. The choice holds at once and is kept in the settings file for
+    // the next start; a file that cannot be written is said in the failure.
+    bool noticesShown() const { return notices_.shown(); }
+    ShellResult setNoticesShown(bool shown);
+
     DriverStatus status() const;
 
     // The close sequence: the threads stop (a playing macro ends and what it
@@ -185,6 +194,7 @@ class AppShell : public ProgramOperations {
         void driverStateChanged() override;
         void mouseRemoved() override;
         void mouseArrived() override;
+        void hostChanged(const HostChange& change) override;
 
       private:
         AppShell& shell_;
@@ -202,6 +212,7 @@ class AppShell : public ProgramOperations {
     ShellServices services_;
     ShellEvents* events_;
     EventRelay relay_{*this};
+    ChangeNotices notices_;
     // Read by the control channel's thread; switched on the window's.
     std::atomic<UiLanguage> language_ = UiLanguage::English;
     // The language's macro file is chosen and replaced by one operation at a

@@ -16,6 +16,7 @@ FileState ConfigurationStore::load() {
     const IniDocument& doc = loaded.document;
     curConfig_ = readCurConfig(doc);
     language_ = languageOf(readStoredLanguageValue(doc));
+    noticesShown_ = readNoticesShown(doc);
     state_.load(readConfiguration(doc, configurationSection(curConfig_)));
     return loaded.state;
 }
@@ -107,6 +108,11 @@ bool ConfigurationStore::storeCurrentConfiguration() {
 
 bool ConfigurationStore::storeLanguage() {
     return editIniFile(settingsFile_, [&](IniDocument& doc) { writeUiLanguage(doc, language_); });
+}
+
+bool ConfigurationStore::storeNoticesShown() {
+    return editIniFile(settingsFile_,
+                       [&](IniDocument& doc) { writeNoticesShown(doc, noticesShown_); });
 }
 
 }  // namespace tarvik

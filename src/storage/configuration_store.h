@@ -36,17 +36,19 @@ class ConfigurationStore {
     [[nodiscard]] ConfigurationLock lock() const { return ConfigurationLock(mutex_); }
     const std::filesystem::path& settingsFile() const { return settingsFile_; }
 
-    // Reads CurConfig (1..5, anything else is 1), the language, and
-    // configuration CurConfig, as the program does at start-up. A missing
-    // file reads as empty. Unreadable or TooLarge when the file is there but
-    // cannot be read: nothing in memory changes, and the caller should not
-    // go on to write it.
+    // Reads CurConfig (1..5, anything else is 1), the language, whether
+    // notices are shown, and configuration CurConfig, as the program does at
+    // start-up. A missing file reads as empty. Unreadable or TooLarge when
+    // the file is there but cannot be read: nothing in memory changes, and
+    // the caller should not go on to write it.
     FileState load();
 
     int curConfig() const { return curConfig_; }
     void setCurConfig(int n) { curConfig_ = n; }
     UiLanguage language() const { return language_; }
     void setLanguage(UiLanguage language) { language_ = language; }
+    bool noticesShown() const { return noticesShown_; }
+    void setNoticesShown(bool shown) { noticesShown_ = shown; }
     DeviceState& state() { return state_; }
     const DeviceState& state() const { return state_; }
 
@@ -77,6 +79,8 @@ class ConfigurationStore {
     bool storeCurrentConfiguration();
     // VER_SEL of "Init": the interface language the next start uses.
     bool storeLanguage();
+    // SHOW_NOTICE of "Init", written only when the user chose.
+    bool storeNoticesShown();
 
   private:
     std::filesystem::path settingsFile_;
@@ -84,6 +88,7 @@ class ConfigurationStore {
     DeviceState state_;
     int curConfig_ = 1;
     UiLanguage language_ = UiLanguage::English;
+    bool noticesShown_ = true;
 };
 
 }  // namespace tarvik

@@ -8,6 +8,7 @@ namespace tarvik {
 namespace {
 
 constexpr std::string_view kInit = "Init";
+constexpr std::string_view kShowNotice = "SHOW_NOTICE";
 constexpr std::size_t kShortBuffer = kShortReadBuffer;  // four characters of a value
 
 }  // namespace
@@ -69,6 +70,14 @@ UiLanguage languageOf(std::int32_t storedLanguageValue) {
 
 void writeUiLanguage(IniDocument& doc, UiLanguage language) {
     doc.write(kInit, "VER_SEL", language == UiLanguage::Chinese ? "0" : "1");
+}
+
+bool readNoticesShown(const IniDocument& doc) {
+    return !doc.find(kInit, kShowNotice) || doc.readInt(kInit, kShowNotice, kShortBuffer) != 0;
+}
+
+void writeNoticesShown(IniDocument& doc, bool shown) {
+    doc.write(kInit, kShowNotice, shown ? "1" : "0");
 }
 
 std::filesystem::path ProgramPaths::macroFile(UiLanguage language) const {

@@ -42,6 +42,11 @@ void writeCurConfig(IniDocument& document, int curConfig);
 std::int32_t readStoredLanguageValue(const IniDocument& document);
 UiLanguage languageOf(std::int32_t storedLanguageValue);
 void writeUiLanguage(IniDocument& document, UiLanguage language);
+// "Init"/"SHOW_NOTICE": whether a button's change of DPI, LED or configuration
+// shows a notice. A file without the key (every file of the original
+// program) means shown; the key is only written when the user chooses.
+bool readNoticesShown(const IniDocument& document);
+void writeNoticesShown(IniDocument& document, bool shown);
 
 // Where the program's files are (storage/file_layout.h chooses the folders):
 // the shipped, read-only files in the data folder, the user's own in the user

@@ -13,6 +13,7 @@
 #include "platform/virtual/recording_desktop_settings.h"
 #include "platform/virtual/recording_input_synth.h"
 #include "platform/virtual/recording_launcher.h"
+#include "platform/virtual/recording_notifier.h"
 #include "platform/virtual/virtual_mouse.h"
 #include "shell/app_shell.h"
 #include "storage/profile_file.h"
@@ -97,8 +98,10 @@ class EngineFixture : public ::testing::Test {
     RecordingInputSynth synth{&clock};
     RecordingLauncher launcher;
     RecordingDesktopSettings desktop;
+    RecordingNotifier notifier;
     CountingDriverHooks hooks;
-    AppShell session{ProgramPaths{folder.path()}, {mouse, synth, launcher, clock, &desktop}, &hooks};
+    AppShell session{
+        ProgramPaths{folder.path()}, {mouse, synth, launcher, clock, &desktop, &notifier}, &hooks};
     ConfigurationStore& store = session.store();
     MacroStore& macros = session.macros();
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/qt/about_box.h"
+#include "app/qt/desktop_notifier.h"
 #include "app/qt/macro_editor_view.h"
 #include "app/qt/qt_window_host.h"
 #include "app/qt/skin_window.h"
@@ -224,7 +225,9 @@ int run(int argc, char** argv) {
     // Declared so that they go in reverse: the window first, the shell (its
     // threads stopped) after it, the events it reports to last.
     WindowEvents events;
-    AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get()}, &events);
+    DesktopNotifier notifier(caption);
+    AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get(), &notifier},
+                   &events);
     SkinWindow window;
     TrayIcon tray;
     QtWindowHost host(window, tray, caption);
@@ -353,6 +356,13 @@ int run(int argc, char** argv) {
             [&](bool start) {
                 if (const auto problem = autostart->setEnabled(start)) {
                     host.showMessage(*problem);
+                }
+            },
+        .noticesShown = [&] { return shell.noticesShown(); },
+        .showNotices =
+            [&](bool show) {
+                if (const ShellResult kept = shell.setNoticesShown(show); !kept) {
+                    host.showMessage(kept.message);
                 }
             },
     });

@@ -43,6 +43,7 @@ TrayIcon::TrayIcon()
     : showAction_(menu_.addAction(QString())),
       exitAction_(menu_.addAction(QString())),
       aboutAction_(menu_.addAction(QString())),
+      noticesAction_(menu_.addAction(QString())),
       startAction_(menu_.addAction(QString())),
       icon_(std::make_unique<QSystemTrayIcon>(programIcon())) {
     QObject::connect(showAction_, &QAction::triggered, [this] {
@@ -66,10 +67,17 @@ TrayIcon::TrayIcon()
             actions_.startWithDesktop(checked);
         }
     });
+    noticesAction_->setCheckable(true);
+    QObject::connect(noticesAction_, &QAction::triggered, [this](bool checked) {
+        if (actions_.showNotices) {
+            actions_.showNotices(checked);
+        }
+    });
     // The entry may have changed behind the program's back (the desktop's
     // own start-up settings): it is read again whenever the menu opens.
     QObject::connect(&menu_, &QMenu::aboutToShow, [this] {
         startAction_->setChecked(actions_.startsWithDesktop && actions_.startsWithDesktop());
+        noticesAction_->setChecked(actions_.noticesShown && actions_.noticesShown());
     });
     icon_->setContextMenu(&menu_);
     QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
@@ -112,6 +120,7 @@ void TrayIcon::setLanguage(UiLanguage language) {
     exitAction_->setText(textOf(UserText::TrayExitDriver, language));
     aboutAction_->setText(textOf(UserText::TrayAbout, language));
     startAction_->setText(textOf(UserText::TrayStartWithDesktop, language));
+    noticesAction_->setText(textOf(UserText::TrayShowNotices, language));
     applyMenuLook(menu_);
 }
 

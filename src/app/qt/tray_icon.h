@@ -1,6 +1,7 @@
 // The window's icon in the notification area, shown only while the window is
 // hidden to it (or the program waits for the mouse), with its menu: show the
-// window, exit the driver, About, and whether to start with the desktop.
+// window, exit the driver, About, whether the mouse's changes show a notice,
+// and whether to start with the desktop.
 #pragma once
 
 #include <QMenu>
@@ -35,6 +36,10 @@ class TrayIcon final : public TrayPresence {
         // and the user's choice.
         std::function<bool()> startsWithDesktop;
         std::function<void(bool)> startWithDesktop;
+        // Whether a button's change of DPI, LED or configuration shows a
+        // notice, and the user's choice.
+        std::function<bool()> noticesShown;
+        std::function<void(bool)> showNotices;
     };
 
     TrayIcon();
@@ -58,6 +63,7 @@ class TrayIcon final : public TrayPresence {
     QAction* showAction_;
     QAction* exitAction_;
     QAction* aboutAction_;
+    QAction* noticesAction_;
     QAction* startAction_;
     std::unique_ptr<QSystemTrayIcon> icon_;
 };

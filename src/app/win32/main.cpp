@@ -26,6 +26,7 @@
 #include "app/win32/gdi_canvas.h"
 #include "app/win32/gdi_region.h"
 #include "app/win32/kel_menu.h"
+#include "app/win32/notice_window.h"
 #include "app/win32/program_identity.h"
 #include "app/win32/win32_window_host.h"
 #include "app/win32/window_scale.h"
@@ -62,6 +63,7 @@ constexpr UINT kMouseArrivedMessage = WM_APP + 5;
 constexpr UINT kExitCommand = 32800;
 constexpr UINT kShowCommand = 32801;
 constexpr UINT kStartWithDesktopCommand = 32802;
+constexpr UINT kShowNoticesCommand = 32803;
 
 std::wstring widen(std::string_view utf8) {
     const std::u16string text = utf8ToUtf16(utf8);
@@ -352,6 +354,10 @@ class ProgramWindow {
                     if (const auto problem = autostart_->setEnabled(!autostart_->enabled())) {
                         host_->showMessage(*problem);
                     }
+                } else if (LOWORD(wParam) == kShowNoticesCommand) {
+                    if (ShellResult kept = shell_.setNoticesShown(!shell_.noticesShown()); !kept) {
+                        host_->showMessage(kept.message);
+                    }
                 }
                 return 0;
             case WM_SYSCOMMAND:
@@ -441,13 +447,20 @@ class ProgramWindow {
             const bool starts = autostart_ && autostart_->enabled();
             const std::string start = std::string(starts ? "\u221A " : "    ") +
                                       userText(UserText::TrayStartWithDesktop, language);
-            std::vector<MenuItem> items = {{show, kShowCommand, {}}, {exit, kExitCommand, {}}};
+            const bool noticesShown = shell_.noticesShown();
+            const std::string notices = std::string(noticesShown ? "\u221A " : "    ") +
+                                        userText(UserText::TrayShowNotices, language);
+            std::vector<MenuItem> items = {{show, kShowCommand, {}},
+                                           {exit, kExitCommand, {}},
+                                           {notices, kShowNoticesCommand, {}}};
             if (autostart_) {
                 items.push_back({start, kStartWithDesktopCommand, {}});
             }
             if (trayMenu_.load(items)) {
                 CheckMenuItem(trayMenu_.handle(), kStartWithDesktopCommand,
                               MF_BYCOMMAND | (starts ? MF_CHECKED : MF_UNCHECKED));
+                CheckMenuItem(trayMenu_.handle(), kShowNoticesCommand,
+                              MF_BYCOMMAND | (noticesShown ? MF_CHECKED : MF_UNCHECKED));
                 TrackPopupMenu(trayMenu_.handle(), TPM_LEFTBUTTON, cursor.x, cursor.y, 0, window_,
                                nullptr);
             }
@@ -525,7 +538,9 @@ int run(HINSTANCE instance) {
     // Declared so that they go in reverse: the window first, the shell (its
     // threads stopped) after it, the events it reports to last.
     WindowEvents events;
-    AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get()}, &events);
+    NoticeWindow notices;
+    AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get(), &notices},
+                   &events);
     ProgramWindow window(shell, events, *decoder, *launcher, *clock);
     if (!window.create(instance)) {
         complain("cannot create the window");

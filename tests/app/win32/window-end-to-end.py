@@ -18,10 +18,11 @@ tabs show their pages (the window's pixels against the skin images, decoded
 by the Linux build's image-to-ppm); a second start exits 0; WM_CLOSE (Wine's
 taskkill) runs the close sequence, which ends with the shutdown report, exit
 status 0 and no key held on the X server; a second run ends with status 1 at
-once when the mouse is unplugged. Started with --hidden before the mouse is
-there, it waits without a window, is sent the configuration when the mouse
-comes, and waits again after an unplug. Exit 77 (skipped) without Xvfb, Wine
-or xdotool.
+once when the mouse is unplugged. A DPI step of the mouse's button shows its
+notice in a window of its own that goes by itself. Started
+with --hidden before the mouse is there, it waits without a window, is sent
+the configuration when the mouse comes, and waits again after an unplug. Exit
+77 (skipped) without Xvfb, Wine or xdotool.
 
 The function popups: a press on button 2's label opens the first level under
 it, the pointer on its last row opens the second level beside it, and its
@@ -117,6 +118,9 @@ BUTTON1_LABEL, BUTTON2_LABEL = 25, 26
 # level's first item there (Copy); the cancel button of the warning.
 SHORTCUTS_ROW, COPY_ITEM, WARNING_CANCEL = 10, 1, 1
 LEVEL0_VALUE4 = 64  # the mark of DPI value 4 (2400) on the slider of level 0
+# The notices of the DPI steps of buttons 7 (up) and 6 (down) of the shipped
+# configuration 1, from level 1 (1200 DPI) to level 2 (1600 DPI) and back.
+NOTICE_LEVEL2, NOTICE_LEVEL1 = "DPI 2 · 1600", "DPI 1 · 1200"
 
 
 class Failure(Exception):
@@ -594,6 +598,8 @@ class Run:
             time.sleep(0.1)
             check(status_line() == working, "the working status line changed again")
 
+        self.notices_of_dpi_steps()
+
         # A DPI value chosen on the main page goes to the mouse on Apply.
         self.mouse.forget()
         click(*at(LEVEL0_VALUE4))
@@ -743,6 +749,20 @@ class Run:
         self.hidden_start_waits_for_the_mouse(socket)
         print("PASS")
         return 0
+
+    def notices_of_dpi_steps(self):
+        """Button 7 (DPI up) pressed on the mouse: the notice of the new level
+        shows in a window of its own and goes by itself; button 6 (DPI down)
+        then brings the level back. (Wine's unmanaged windows never get the X
+        focus, so whether it takes the activation is tested by
+        win32_window_host_tests.)"""
+        for button, notice in (("7", NOTICE_LEVEL2), ("6", NOTICE_LEVEL1)):
+            self.mouse.send("press " + button)
+            self.mouse.send("release")
+            check(wait_until(lambda: find_window(notice), timeout=10),
+                  f"no notice {notice!r} after button {button}")
+            check(wait_until(lambda: not find_window(notice), timeout=10),
+                  f"the notice {notice!r} stayed")
 
     def hidden_start_waits_for_the_mouse(self, socket):
         """Started with --hidden (the Run value's way) and no mouse, the
