@@ -195,8 +195,10 @@ MainWindow::Shown MainWindow::readShown() const {
 }
 
 void MainWindow::paint(Canvas& canvas) {
+    const SkinImageCache::Frame frame(images_);
     const PageInfo page = pageInfo(state_.currentPage);
     const double scale = canvas.scale();
+    forgetUnshownImages(state_.currentPage, scale);
     const Looks looks{images_.image(page.normal, scale), images_.image(page.over, scale),
                       images_.image(page.down, scale)};
     const Shown shown = readShown();
@@ -217,6 +219,26 @@ void MainWindow::paint(Canvas& canvas) {
     }
     paintFrame(canvas, looks, shown);
     paintTexts(canvas, shown);
+}
+
+void MainWindow::forgetUnshownImages(Page page, double scale) {
+    if (paintedScale_ && *paintedScale_ != scale) {
+        images_.keepOnlyScale(scale);
+    }
+    if (paintedPage_ && *paintedPage_ != page) {
+        // At a scale of 2 each page image holds about 10 MB: only the page in
+        // view keeps its images.
+        const PageInfo shown = pageInfo(*paintedPage_);
+        for (const std::string_view file : {shown.normal, shown.over, shown.down}) {
+            images_.release(file);
+        }
+        if (*paintedPage_ == Page::Colour) {
+            images_.release(skin_file::kColourPreviewDark);
+            images_.release(skin_file::kColourPreviewBlue);
+        }
+    }
+    paintedPage_ = page;
+    paintedScale_ = scale;
 }
 
 WindowArea MainWindow::visible(const SkinEntry& entry) const {

@@ -135,6 +135,8 @@ class MainWindow final : public WindowContent {
     void paintMainSettings(Canvas& canvas, const Looks& looks, const Shown& shown);
     void paintAdvancedSettings(Canvas& canvas, const Looks& looks, const Shown& shown);
     void paintColourSettings(Canvas& canvas, const Looks& looks, const Shown& shown);
+    // Keeps the image cache to what the page in view needs at this scale.
+    void forgetUnshownImages(Page page, double scale);
     void paintFrame(Canvas& canvas, const Looks& looks, const Shown& shown);
     void paintTexts(Canvas& canvas, const Shown& shown);
     // Layout entries as far as they lie in the window (windowImageSize).
@@ -151,6 +153,9 @@ class MainWindow final : public WindowContent {
     SkinLayouts layouts_;
     WindowShape shape_;
     SkinImageCache images_;
+    // What the last paint showed (the page, the scale), whose images the cache holds.
+    std::optional<Page> paintedPage_;
+    std::optional<double> paintedScale_;
     MainWindowState state_;
     bool promptVisible_ = false;
     std::optional<WindowHost::TimerId> blinkTimer_;

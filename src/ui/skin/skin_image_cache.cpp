@@ -81,17 +81,25 @@ DecodedImage SkinImageCache::load(std::string_view fileName, double scale,
 }
 
 const DecodedImage& SkinImageCache::image(std::string_view fileName, double scale) {
+    auto file = images_.find(fileName);
+    if (openFrames_ > 0 && file != images_.end()) {
+        const auto found = file->second.find(scale);
+        if (found != file->second.end() && found->second.checkedInFrame == frame_) {
+            return found->second.image;
+        }
+    }
     const FileStamp stamp = stampOf(skinImagePath(skinsFolder_, fileName));
     const FileStamp doubledStamp =
         scale == 1.0 ? FileStamp{}
                      : stampOf(skinImagePath(skinsFolder_, doubledImageName(fileName)));
-    auto file = images_.find(fileName);
     if (file == images_.end()) {
         file = images_.emplace(std::string(fileName), std::map<double, Cached>{}).first;
     }
     auto found = file->second.find(scale);
+    const std::uint64_t checkedInFrame = openFrames_ > 0 ? frame_ : 0;
     if (found != file->second.end() && found->second.stamp == stamp &&
         found->second.doubledStamp == doubledStamp) {
+        found->second.checkedInFrame = checkedInFrame;
         return found->second.image;
     }
     DecodedImage loaded = stamp.exists ? load(fileName, scale, doubledStamp) : DecodedImage{};
@@ -99,8 +107,21 @@ const DecodedImage& SkinImageCache::image(std::string_view fileName, double scal
     cached.stamp = stamp;
     cached.doubledStamp = doubledStamp;
     cached.image = std::move(loaded);
+    cached.checkedInFrame = checkedInFrame;
     ++loads_;
     return cached.image;
+}
+
+void SkinImageCache::keepOnlyScale(double scale) {
+    for (auto& [name, scales] : images_) {
+        std::erase_if(scales, [scale](const auto& entry) { return entry.first != scale; });
+    }
+}
+
+void SkinImageCache::release(std::string_view fileName) {
+    if (const auto file = images_.find(fileName); file != images_.end()) {
+        images_.erase(file);
+    }
 }
 
 }  // namespace tarvik

@@ -7,6 +7,9 @@
 // see device_scale.h): made from its "@2x" file where the skin has one, else
 // scaled smoothly, once per scale and file change, so a paint at any scale
 // only copies.
+//
+// Looking at a file costs system calls: within a paint (a Frame), each file is
+// looked at once, however often its image is asked for.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,30 @@ class SkinImageCache {
     // How many times a file was decoded (or found missing) so far.
     std::uint64_t loads() const { return loads_; }
 
+    // While one lives, an image's files are looked at only the first time it
+    // is asked for: a file changed meanwhile shows from the next frame on.
+    // Frames may nest; outside them every call looks.
+    class Frame {
+      public:
+        explicit Frame(SkinImageCache& cache) : cache_(cache) {
+            if (cache_.openFrames_++ == 0) {
+                ++cache_.frame_;
+            }
+        }
+        ~Frame() { --cache_.openFrames_; }
+        Frame(const Frame&) = delete;
+        Frame& operator=(const Frame&) = delete;
+
+      private:
+        SkinImageCache& cache_;
+    };
+
+    // Forgets the images at every other scale: after the window moved to
+    // another scale, they would only hold memory.
+    void keepOnlyScale(double scale);
+    // Forgets the file's images at every scale (a page no longer shown).
+    void release(std::string_view fileName);
+
   private:
     struct FileStamp {
         bool exists = false;
@@ -43,6 +70,7 @@ class SkinImageCache {
         FileStamp stamp;
         FileStamp doubledStamp;  // of the "@2x" file; scales above 1 only
         DecodedImage image;
+        std::uint64_t checkedInFrame = 0;  // 0: never within a frame
     };
 
     static FileStamp stampOf(const std::filesystem::path& file);
@@ -53,6 +81,8 @@ class SkinImageCache {
     // By file name, then by scale.
     std::map<std::string, std::map<double, Cached>, std::less<>> images_;
     std::uint64_t loads_ = 0;
+    std::uint64_t frame_ = 0;
+    int openFrames_ = 0;
 };
 
 }  // namespace tarvik

@@ -291,5 +291,50 @@ TEST_F(ScaledSkinImages, AChangedDoubledFileIsReadAgain) {
     EXPECT_EQ(images.image("page.jpg", 2.0).pixel(0, 0), opaquePixel(100, 100, 100));
 }
 
+TEST_F(ScaledSkinImages, WithinAFrameEachFileIsLookedAtOnceAndChangesShowInTheNext) {
+    put("page.jpg", plain(10, 6, opaquePixel(100, 100, 100)));
+    SkinImageCache images(decoder_, folder_);
+    {
+        const SkinImageCache::Frame frame(images);
+        EXPECT_EQ(images.image("page.jpg", 2.0).pixel(0, 0), opaquePixel(100, 100, 100));
+        put("page@2x.jpg", plain(20, 12, opaquePixel(200, 10, 10)));
+        // Not looked at again in this frame: the reference stays the same image.
+        EXPECT_EQ(images.image("page.jpg", 2.0).pixel(0, 0), opaquePixel(100, 100, 100));
+        const SkinImageCache::Frame nested(images);
+        EXPECT_EQ(images.image("page.jpg", 2.0).pixel(0, 0), opaquePixel(100, 100, 100));
+    }
+    const SkinImageCache::Frame next(images);
+    EXPECT_EQ(images.image("page.jpg", 2.0).pixel(0, 0), opaquePixel(200, 10, 10));
+    // A file first asked for in a frame is looked at then.
+    put("other.jpg", plain(4, 4, opaquePixel(1, 2, 3)));
+    EXPECT_EQ(images.image("other.jpg").pixel(0, 0), opaquePixel(1, 2, 3));
+}
+
+TEST_F(ScaledSkinImages, ImagesOfOtherScalesAndReleasedFilesAreForgotten) {
+    put("page.jpg", plain(10, 6, opaquePixel(100, 100, 100)));
+    put("page@2x.jpg", plain(20, 12, opaquePixel(200, 10, 10)));
+    put("menu.jpg", plain(4, 4, opaquePixel(1, 2, 3)));
+    SkinImageCache images(decoder_, folder_);
+    images.image("page.jpg");
+    images.image("page.jpg", 1.5);
+    images.image("page.jpg", 2.0);
+    images.image("menu.jpg", 2.0);
+
+    images.keepOnlyScale(2.0);
+    int decodes = decoder_.decodes;
+    images.image("page.jpg", 2.0);
+    images.image("menu.jpg", 2.0);
+    EXPECT_EQ(decoder_.decodes, decodes);  // the scale kept
+    EXPECT_EQ(images.image("page.jpg", 1.5).width, 15);
+    EXPECT_GT(decoder_.decodes, decodes);  // made again
+
+    images.release("page.jpg");
+    decodes = decoder_.decodes;
+    images.image("menu.jpg", 2.0);
+    EXPECT_EQ(decoder_.decodes, decodes);
+    EXPECT_EQ(images.image("page.jpg", 2.0).pixel(0, 0), opaquePixel(200, 10, 10));
+    EXPECT_GT(decoder_.decodes, decodes);
+}
+
 }  // namespace
 }  // namespace tarvik
