@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -194,6 +196,112 @@ MainWindow::Shown MainWindow::readShown() const {
     return shown;
 }
 
+namespace {
+
+// Stands between the painting code and the canvas: notes where a paint draws
+// over the page image, and either passes each call on at once or keeps them
+// to be drawn once the page image has been put back under them.
+class OverlayCanvas final : public Canvas {
+  public:
+    OverlayCanvas(Canvas& target, bool kept) : target_(target), kept_(kept) {}
+
+    double scale() const override { return target_.scale(); }
+    void copyBlock(const DecodedImage& image, const CanvasRect& rect) override {
+        drawnOver_.push_back(rect);
+        if (kept_) {
+            calls_.push_back({Call::Copy, &image, 0, 0, rect, {}, {}, {}});
+        } else {
+            target_.copyBlock(image, rect);
+        }
+    }
+    void copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
+                         const CanvasRect& rect) override {
+        drawnOver_.push_back(rect);
+        if (kept_) {
+            calls_.push_back({Call::Placed, &image, x, y, rect, {}, {}, {}});
+        } else {
+            target_.copyPlacedBlock(image, x, y, rect);
+        }
+    }
+    void setFont(TextFont font) override {
+        // Passed on at once as well: measureText asks the target.
+        target_.setFont(font);
+        if (kept_) {
+            calls_.push_back({Call::Font, nullptr, 0, 0, {}, font, {}, {}});
+        }
+    }
+    TextSize measureText(std::string_view utf8) override { return target_.measureText(utf8); }
+    void drawText(std::int32_t x, std::int32_t y, std::string_view utf8, TextColour colour,
+                  const CanvasRect& clip) override {
+        drawnOver_.push_back(clip);
+        if (kept_) {
+            calls_.push_back({Call::Text, nullptr, x, y, clip, {}, std::string(utf8), colour});
+        } else {
+            target_.drawText(x, y, utf8, colour, clip);
+        }
+    }
+
+    // Whether a kept copy replaces every device pixel of `rect`: what lies
+    // under it then need not be put back.
+    bool replaced(const CanvasRect& rect) const {
+        const DeviceRect device = deviceRect(rect.x, rect.y, rect.width, rect.height, scale());
+        for (const Call& call : calls_) {
+            if (call.kind == Call::Copy && call.rect == rect && device.x >= 0 && device.y >= 0 &&
+                call.image->width >= device.x + device.width &&
+                call.image->height >= device.y + device.height &&
+                call.image->pixels.size() == static_cast<std::size_t>(call.image->width) *
+                                                 static_cast<std::size_t>(call.image->height)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void drawKept() {
+        for (const Call& call : calls_) {
+            switch (call.kind) {
+                case Call::Copy:
+                    target_.copyBlock(*call.image, call.rect);
+                    break;
+                case Call::Placed:
+                    target_.copyPlacedBlock(*call.image, call.x, call.y, call.rect);
+                    break;
+                case Call::Font:
+                    target_.setFont(call.font);
+                    break;
+                case Call::Text:
+                    target_.drawText(call.x, call.y, call.text, call.colour, call.rect);
+                    break;
+            }
+        }
+    }
+    std::vector<CanvasRect> takeDrawnOver() { return std::move(drawnOver_); }
+
+  private:
+    struct Call {
+        enum Kind { Copy, Placed, Font, Text } kind;
+        const DecodedImage* image;
+        std::int32_t x, y;
+        CanvasRect rect;
+        TextFont font = TextFont::English;
+        std::string text;
+        TextColour colour;
+    };
+    Canvas& target_;
+    bool kept_;
+    std::vector<Call> calls_;
+    std::vector<CanvasRect> drawnOver_;
+};
+
+bool coversDevice(const DecodedImage& image, std::int32_t width, std::int32_t height,
+                  double scale) {
+    return image.width >= deviceCoordinate(width, scale) &&
+           image.height >= deviceCoordinate(height, scale) &&
+           image.pixels.size() ==
+               static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+}
+
+}  // namespace
+
 void MainWindow::paint(Canvas& canvas) {
     const SkinImageCache::Frame frame(images_);
     const PageInfo page = pageInfo(state_.currentPage);
@@ -202,23 +310,63 @@ void MainWindow::paint(Canvas& canvas) {
     const Looks looks{images_.image(page.normal, scale), images_.image(page.over, scale),
                       images_.image(page.down, scale)};
     const Shown shown = readShown();
+    const std::int32_t width = shape_.windowImageSize.width;
+    const std::int32_t height = shape_.windowImageSize.height;
 
-    canvas.copyBlock(looks.normal,
-                     {0, 0, shape_.windowImageSize.width, shape_.windowImageSize.height});
-    paintPageHover(canvas, looks);
+    // On a canvas that still holds the last paint of the same page image,
+    // only what that paint and this one draw over the page image is put back
+    // and drawn again; the rest of the window is left as it is.
+    const std::uint64_t held = canvas.heldPaint();
+    const bool onlyChanges =
+        held != 0 && lastPaint_.target == held && lastPaint_.page == state_.currentPage &&
+        lastPaint_.scale == scale && lastPaint_.width == width && lastPaint_.height == height &&
+        lastPaint_.loads == images_.loads() && coversDevice(looks.normal, width, height, scale);
+    if (!onlyChanges) {
+        if (held != 0 && !coversDevice(looks.normal, width, height, scale)) {
+            // What the page image leaves out is black, as on a new canvas.
+            const DecodedImage black{
+                deviceCoordinate(width, scale), deviceCoordinate(height, scale),
+                std::vector<std::uint32_t>(
+                    static_cast<std::size_t>(deviceCoordinate(width, scale)) *
+                        static_cast<std::size_t>(deviceCoordinate(height, scale)),
+                    opaquePixel(0, 0, 0))};
+            canvas.copyBlock(black, {0, 0, width, height});
+        }
+        canvas.copyBlock(looks.normal, {0, 0, width, height});
+    }
+    OverlayCanvas overlays(canvas, onlyChanges);
+    paintPageHover(overlays, looks);
     switch (state_.currentPage) {
         case Page::Main:
-            paintMainSettings(canvas, looks, shown);
+            paintMainSettings(overlays, looks, shown);
             break;
         case Page::Advanced:
-            paintAdvancedSettings(canvas, looks, shown);
+            paintAdvancedSettings(overlays, looks, shown);
             break;
         case Page::Colour:
-            paintColourSettings(canvas, looks, shown);
+            paintColourSettings(overlays, looks, shown);
             break;
     }
-    paintFrame(canvas, looks, shown);
-    paintTexts(canvas, shown);
+    paintFrame(overlays, looks, shown);
+    paintTexts(overlays, shown);
+    std::vector<CanvasRect> drawnOver = overlays.takeDrawnOver();
+    if (onlyChanges) {
+        std::vector<CanvasRect> putBack = lastPaint_.drawnOver;
+        putBack.insert(putBack.end(), drawnOver.begin(), drawnOver.end());
+        const auto order = [](const CanvasRect& a, const CanvasRect& b) {
+            return std::tie(a.x, a.y, a.width, a.height) < std::tie(b.x, b.y, b.width, b.height);
+        };
+        std::sort(putBack.begin(), putBack.end(), order);
+        putBack.erase(std::unique(putBack.begin(), putBack.end()), putBack.end());
+        for (const CanvasRect& rect : putBack) {
+            if (!overlays.replaced(rect)) {
+                canvas.copyBlock(looks.normal, rect);
+            }
+        }
+        overlays.drawKept();
+    }
+    lastPaint_ = {
+        held, state_.currentPage, scale, width, height, images_.loads(), std::move(drawnOver)};
 }
 
 void MainWindow::forgetUnshownImages(Page page, double scale) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/user_texts.h"
 #include "platform/image_decoder.h"
@@ -156,6 +157,18 @@ class MainWindow final : public WindowContent {
     // What the last paint showed (the page, the scale), whose images the cache holds.
     std::optional<Page> paintedPage_;
     std::optional<double> paintedScale_;
+    // What the last paint drew over the page image, and on which canvas
+    // target (see Canvas::heldPaint), so that the next paint on a target
+    // that still holds it puts back only those parts.
+    struct LastPaint {
+        std::uint64_t target = 0;
+        Page page = Page::Main;
+        double scale = 1.0;
+        std::int32_t width = 0, height = 0;
+        std::uint64_t loads = 0;  // the image cache's, after the paint
+        std::vector<CanvasRect> drawnOver;
+    };
+    LastPaint lastPaint_;
     MainWindowState state_;
     bool promptVisible_ = false;
     std::optional<WindowHost::TimerId> blinkTimer_;
