@@ -55,6 +55,7 @@ class MainWindow final : public WindowContent {
 
     // One whole paint, composed into `canvas` (the window's size).
     void paint(Canvas& canvas) override;
+    bool paintsOverItsLastPaint() const override { return true; }
 
     // Pointer events in window coordinates. While the warning shows, the
     // window takes none.
