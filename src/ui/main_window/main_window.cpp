@@ -89,8 +89,8 @@ bool inRange(std::int32_t value, std::int32_t first, std::int32_t last) {
 
 struct MainWindow::Looks {
     const DecodedImage& normal;
-    const DecodedImage& over;
-    const DecodedImage& down;
+    const SkinImageCache::Blocks& over;
+    const SkinImageCache::Blocks& down;
 };
 
 struct MainWindow::Shown {
@@ -246,11 +246,19 @@ class OverlayCanvas final : public Canvas {
     bool replaced(const CanvasRect& rect) const {
         const DeviceRect device = deviceRect(rect.x, rect.y, rect.width, rect.height, scale());
         for (const Call& call : calls_) {
-            if (call.kind == Call::Copy && call.rect == rect && device.x >= 0 && device.y >= 0 &&
-                call.image->width >= device.x + device.width &&
-                call.image->height >= device.y + device.height &&
-                call.image->pixels.size() == static_cast<std::size_t>(call.image->width) *
+            if ((call.kind != Call::Copy && call.kind != Call::Placed) || call.rect != rect ||
+                call.image->pixels.size() != static_cast<std::size_t>(call.image->width) *
                                                  static_cast<std::size_t>(call.image->height)) {
+                continue;
+            }
+            // Where the image's corner lands on the canvas.
+            const std::int64_t left =
+                call.kind == Call::Placed ? deviceCoordinate(call.x, scale()) : 0;
+            const std::int64_t top =
+                call.kind == Call::Placed ? deviceCoordinate(call.y, scale()) : 0;
+            if (device.x >= 0 && device.y >= 0 && left <= device.x && top <= device.y &&
+                left + call.image->width >= std::int64_t{device.x} + device.width &&
+                top + call.image->height >= std::int64_t{device.y} + device.height) {
                 return true;
             }
         }
@@ -307,8 +315,12 @@ void MainWindow::paint(Canvas& canvas) {
     const PageInfo page = pageInfo(state_.currentPage);
     const double scale = canvas.scale();
     forgetUnshownImages(state_.currentPage, scale);
-    const Looks looks{images_.image(page.normal, scale), images_.image(page.over, scale),
-                      images_.image(page.down, scale)};
+    // The looks before the page image: at the first paint only one whole
+    // image is then held while its blocks are cut out.
+    const std::vector<WindowArea> areas = lookAreas(state_.currentPage);
+    const SkinImageCache::Blocks& over = images_.blocks(page.over, scale, areas);
+    const SkinImageCache::Blocks& down = images_.blocks(page.down, scale, areas);
+    const Looks looks{images_.image(page.normal, scale), over, down};
     const Shown shown = readShown();
     const std::int32_t width = shape_.windowImageSize.width;
     const std::int32_t height = shape_.windowImageSize.height;
@@ -393,12 +405,40 @@ WindowArea MainWindow::visible(const SkinEntry& entry) const {
     return visiblePart(entry, shape_.windowImageSize.width, shape_.windowImageSize.height);
 }
 
-void MainWindow::copyEntry(Canvas& canvas, const DecodedImage& image,
+std::vector<WindowArea> MainWindow::lookAreas(Page page) const {
+    std::vector<WindowArea> areas;
+    const auto add = [&](const auto& layout, std::size_t count) {
+        for (std::size_t i = 0; i < std::min(count, layout.size()); ++i) {
+            areas.push_back(visible(layout[i]));
+        }
+    };
+    add(layouts_.mainLayout, page == Page::Main ? layouts_.mainLayout.size()
+                                                : std::size_t{main_entry::kFrameEntryCount});
+    if (page == Page::Advanced) {
+        add(layouts_.advancedLayout, layouts_.advancedLayout.size());
+    } else if (page == Page::Colour) {
+        add(layouts_.colourLayout, layouts_.colourLayout.size());
+    }
+    return areas;
+}
+
+void MainWindow::copyEntry(Canvas& canvas, const SkinImageCache::Blocks& look,
                            const SkinEntry& entry) const {
     const WindowArea area = visible(entry);
-    if (!area.empty()) {
-        canvas.copyBlock(image, rectOf(area));
+    if (area.empty()) {
+        return;
     }
+    for (const SkinImageCache::Block& block : look) {
+        if (block.area.x <= area.x && block.area.y <= area.y &&
+            area.x + area.width <= block.area.x + block.area.width &&
+            area.y + area.height <= block.area.y + block.area.height) {
+            canvas.copyPlacedBlock(block.image, block.area.x, block.area.y, rectOf(area));
+            return;
+        }
+    }
+    // A look whose file is missing or undecodable draws nothing.
+    static const DecodedImage nothing;
+    canvas.copyBlock(nothing, rectOf(area));
 }
 
 void MainWindow::paintPageHover(Canvas& canvas, const Looks& looks) {
@@ -487,13 +527,18 @@ void MainWindow::paintColourSettings(Canvas& canvas, const Looks& looks, const S
         copyEntry(canvas, looks.down, layout[colour_entry::kFirstLedMode + mode]);
     }
     const SkinEntry& preview = layout[colour_entry::kLedPreview];
+    // Of the preview's own images only the preview is ever drawn.
+    const std::vector<WindowArea> previewArea{visible(preview)};
     if (preview_.previewGrey) {
-        copyEntry(canvas, images_.image(skin_file::kColourPreviewDark, canvas.scale()), preview);
+        copyEntry(canvas,
+                  images_.blocks(skin_file::kColourPreviewDark, canvas.scale(), previewArea),
+                  preview);
         return;
     }
     switch (preview_.previewColour) {
         case 0:
-            copyEntry(canvas, images_.image(skin_file::kColourPreviewBlue, canvas.scale()),
+            copyEntry(canvas,
+                      images_.blocks(skin_file::kColourPreviewBlue, canvas.scale(), previewArea),
                       preview);
             break;
         case 2:

@@ -143,7 +143,12 @@ class MainWindow final : public WindowContent {
     void paintTexts(Canvas& canvas, const Shown& shown);
     // Layout entries as far as they lie in the window (windowImageSize).
     WindowArea visible(const SkinEntry& entry) const;
-    void copyEntry(Canvas& canvas, const DecodedImage& image, const SkinEntry& entry) const;
+    // The areas of the window the page's hover looks are drawn at: its
+    // layout's entries and the frame's.
+    std::vector<WindowArea> lookAreas(Page page) const;
+    // The entry from the block of a look that holds it.
+    void copyEntry(Canvas& canvas, const SkinImageCache::Blocks& look,
+                   const SkinEntry& entry) const;
     AdvancedControlRects visibleControlRects(const AdvancedControlRects& rects) const;
 
     void startBlink();

@@ -18,7 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "platform/image_decoder.h"
+#include "ui/skin/skin_layout.h"
 
 namespace tarvik {
 
@@ -32,6 +35,19 @@ class SkinImageCache {
     // The image at a scale: its device pixels, for a canvas of that scale.
     // A scale of 1 gives the image itself.
     const DecodedImage& image(std::string_view fileName, double scale);
+    // The parts of an image at some areas of the window (logical pixels), at
+    // the scale's device pixels: for an image of which only those parts are
+    // ever drawn (a page's hover looks hold entries only), a fraction of the
+    // whole window's memory. Made again when the file changes or other areas
+    // are asked for.
+    struct Block {
+        WindowArea area;     // logical
+        DecodedImage image;  // its device pixels, as far as the image reaches
+    };
+    using Blocks = std::vector<Block>;
+    const Blocks& blocks(std::string_view fileName, double scale,
+                         const std::vector<WindowArea>& areas);
+
     // How many times a file was decoded (or found missing) so far.
     std::uint64_t loads() const { return loads_; }
 
@@ -70,10 +86,17 @@ class SkinImageCache {
         FileStamp stamp;
         FileStamp doubledStamp;  // of the "@2x" file; scales above 1 only
         DecodedImage image;
+        bool hasImage = false;
+        std::vector<WindowArea> blockAreas;
+        Blocks blocks;
+        bool hasBlocks = false;
         std::uint64_t checkedInFrame = 0;  // 0: never within a frame
     };
 
     static FileStamp stampOf(const std::filesystem::path& file);
+    // The entry of the file at the scale, its stamps current (emptied if its
+    // files changed).
+    Cached& current(std::string_view fileName, double scale);
     DecodedImage load(std::string_view fileName, double scale, const FileStamp& doubledStamp);
 
     const ImageDecoder& decoder_;
