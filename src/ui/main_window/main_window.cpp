@@ -320,6 +320,10 @@ void MainWindow::paint(Canvas& canvas) {
     const std::vector<WindowArea> areas = lookAreas(state_.currentPage);
     const SkinImageCache::Blocks& over = images_.blocks(page.over, scale, areas);
     const SkinImageCache::Blocks& down = images_.blocks(page.down, scale, areas);
+    if (state_.currentPage == Page::Colour) {
+        colourPreviewLook(skin_file::kColourPreviewDark, scale);
+        colourPreviewLook(skin_file::kColourPreviewBlue, scale);
+    }
     const Looks looks{images_.image(page.normal, scale), over, down};
     const Shown shown = readShown();
     const std::int32_t width = shape_.windowImageSize.width;
@@ -420,6 +424,11 @@ std::vector<WindowArea> MainWindow::lookAreas(Page page) const {
         add(layouts_.colourLayout, layouts_.colourLayout.size());
     }
     return areas;
+}
+
+const SkinImageCache::Blocks& MainWindow::colourPreviewLook(std::string_view file, double scale) {
+    // Of the preview's own images only the preview is ever drawn.
+    return images_.blocks(file, scale, {visible(layouts_.colourLayout[colour_entry::kLedPreview])});
 }
 
 void MainWindow::copyEntry(Canvas& canvas, const SkinImageCache::Blocks& look,
@@ -527,18 +536,14 @@ void MainWindow::paintColourSettings(Canvas& canvas, const Looks& looks, const S
         copyEntry(canvas, looks.down, layout[colour_entry::kFirstLedMode + mode]);
     }
     const SkinEntry& preview = layout[colour_entry::kLedPreview];
-    // Of the preview's own images only the preview is ever drawn.
-    const std::vector<WindowArea> previewArea{visible(preview)};
     if (preview_.previewGrey) {
-        copyEntry(canvas,
-                  images_.blocks(skin_file::kColourPreviewDark, canvas.scale(), previewArea),
+        copyEntry(canvas, colourPreviewLook(skin_file::kColourPreviewDark, canvas.scale()),
                   preview);
         return;
     }
     switch (preview_.previewColour) {
         case 0:
-            copyEntry(canvas,
-                      images_.blocks(skin_file::kColourPreviewBlue, canvas.scale(), previewArea),
+            copyEntry(canvas, colourPreviewLook(skin_file::kColourPreviewBlue, canvas.scale()),
                       preview);
             break;
         case 2:

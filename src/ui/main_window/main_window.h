@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/user_texts.h"
@@ -146,6 +147,8 @@ class MainWindow final : public WindowContent {
     // The areas of the window the page's hover looks are drawn at: its
     // layout's entries and the frame's.
     std::vector<WindowArea> lookAreas(Page page) const;
+    // One of the colour preview's own images, as its block at the preview.
+    const SkinImageCache::Blocks& colourPreviewLook(std::string_view file, double scale);
     // The entry from the block of a look that holds it.
     void copyEntry(Canvas& canvas, const SkinImageCache::Blocks& look,
                    const SkinEntry& entry) const;
