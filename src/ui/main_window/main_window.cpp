@@ -6,7 +6,6 @@
 #include <chrono>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "core/user_texts.h"
 #include "storage/profile_file.h"
 #include "ui/desktop_limit_texts.h"
+#include "ui/main_window/changed_paint.h"
 #include "ui/main_window/hit_test.h"
 #include "ui/main_window/setting_controls.h"
 #include "ui/skin/device_scale.h"
@@ -198,108 +198,6 @@ MainWindow::Shown MainWindow::readShown() const {
 
 namespace {
 
-// Stands between the painting code and the canvas: notes where a paint draws
-// over the page image, and either passes each call on at once or keeps them
-// to be drawn once the page image has been put back under them.
-class OverlayCanvas final : public Canvas {
-  public:
-    OverlayCanvas(Canvas& target, bool kept) : target_(target), kept_(kept) {}
-
-    double scale() const override { return target_.scale(); }
-    void copyBlock(const DecodedImage& image, const CanvasRect& rect) override {
-        drawnOver_.push_back(rect);
-        if (kept_) {
-            calls_.push_back({Call::Copy, &image, 0, 0, rect, {}, {}, {}});
-        } else {
-            target_.copyBlock(image, rect);
-        }
-    }
-    void copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
-                         const CanvasRect& rect) override {
-        drawnOver_.push_back(rect);
-        if (kept_) {
-            calls_.push_back({Call::Placed, &image, x, y, rect, {}, {}, {}});
-        } else {
-            target_.copyPlacedBlock(image, x, y, rect);
-        }
-    }
-    void setFont(TextFont font) override {
-        // Passed on at once as well: measureText asks the target.
-        target_.setFont(font);
-        if (kept_) {
-            calls_.push_back({Call::Font, nullptr, 0, 0, {}, font, {}, {}});
-        }
-    }
-    TextSize measureText(std::string_view utf8) override { return target_.measureText(utf8); }
-    void drawText(std::int32_t x, std::int32_t y, std::string_view utf8, TextColour colour,
-                  const CanvasRect& clip) override {
-        drawnOver_.push_back(clip);
-        if (kept_) {
-            calls_.push_back({Call::Text, nullptr, x, y, clip, {}, std::string(utf8), colour});
-        } else {
-            target_.drawText(x, y, utf8, colour, clip);
-        }
-    }
-
-    // Whether a kept copy replaces every device pixel of `rect`: what lies
-    // under it then need not be put back.
-    bool replaced(const CanvasRect& rect) const {
-        const DeviceRect device = deviceRect(rect.x, rect.y, rect.width, rect.height, scale());
-        for (const Call& call : calls_) {
-            if ((call.kind != Call::Copy && call.kind != Call::Placed) || call.rect != rect ||
-                call.image->pixels.size() != static_cast<std::size_t>(call.image->width) *
-                                                 static_cast<std::size_t>(call.image->height)) {
-                continue;
-            }
-            // Where the image's corner lands on the canvas.
-            const std::int64_t left =
-                call.kind == Call::Placed ? deviceCoordinate(call.x, scale()) : 0;
-            const std::int64_t top =
-                call.kind == Call::Placed ? deviceCoordinate(call.y, scale()) : 0;
-            if (device.x >= 0 && device.y >= 0 && left <= device.x && top <= device.y &&
-                left + call.image->width >= std::int64_t{device.x} + device.width &&
-                top + call.image->height >= std::int64_t{device.y} + device.height) {
-                return true;
-            }
-        }
-        return false;
-    }
-    void drawKept() {
-        for (const Call& call : calls_) {
-            switch (call.kind) {
-                case Call::Copy:
-                    target_.copyBlock(*call.image, call.rect);
-                    break;
-                case Call::Placed:
-                    target_.copyPlacedBlock(*call.image, call.x, call.y, call.rect);
-                    break;
-                case Call::Font:
-                    target_.setFont(call.font);
-                    break;
-                case Call::Text:
-                    target_.drawText(call.x, call.y, call.text, call.colour, call.rect);
-                    break;
-            }
-        }
-    }
-    std::vector<CanvasRect> takeDrawnOver() { return std::move(drawnOver_); }
-
-  private:
-    struct Call {
-        enum Kind { Copy, Placed, Font, Text } kind;
-        const DecodedImage* image;
-        std::int32_t x, y;
-        CanvasRect rect;
-        TextFont font = TextFont::English;
-        std::string text;
-        TextColour colour;
-    };
-    Canvas& target_;
-    bool kept_;
-    std::vector<Call> calls_;
-    std::vector<CanvasRect> drawnOver_;
-};
-
 bool coversDevice(const DecodedImage& image, std::int32_t width, std::int32_t height,
                   double scale) {
     return image.width >= deviceCoordinate(width, scale) &&
@@ -350,7 +248,7 @@ void MainWindow::paint(Canvas& canvas) {
         }
         canvas.copyBlock(looks.normal, {0, 0, width, height});
     }
-    OverlayCanvas overlays(canvas, onlyChanges);
+    CallKeepingCanvas overlays(canvas, onlyChanges);
     paintPageHover(overlays, looks);
     switch (state_.currentPage) {
         case Page::Main:
@@ -365,24 +263,13 @@ void MainWindow::paint(Canvas& canvas) {
     }
     paintFrame(overlays, looks, shown);
     paintTexts(overlays, shown);
-    std::vector<CanvasRect> drawnOver = overlays.takeDrawnOver();
     if (onlyChanges) {
-        std::vector<CanvasRect> putBack = lastPaint_.drawnOver;
-        putBack.insert(putBack.end(), drawnOver.begin(), drawnOver.end());
-        const auto order = [](const CanvasRect& a, const CanvasRect& b) {
-            return std::tie(a.x, a.y, a.width, a.height) < std::tie(b.x, b.y, b.width, b.height);
-        };
-        std::sort(putBack.begin(), putBack.end(), order);
-        putBack.erase(std::unique(putBack.begin(), putBack.end()), putBack.end());
-        for (const CanvasRect& rect : putBack) {
-            if (!overlays.replaced(rect)) {
-                canvas.copyBlock(looks.normal, rect);
-            }
-        }
-        overlays.drawKept();
+        // An image made during this paint may hold other pixels at the same
+        // place as one of the last paint.
+        overlays.drawChanges(looks.normal, lastPaint_.calls, images_.loads() == lastPaint_.loads);
     }
     lastPaint_ = {
-        held, state_.currentPage, scale, width, height, images_.loads(), std::move(drawnOver)};
+        held, state_.currentPage, scale, width, height, images_.loads(), overlays.takeCalls()};
 }
 
 void MainWindow::forgetUnshownImages(Page page, double scale) {

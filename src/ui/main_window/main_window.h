@@ -18,6 +18,7 @@
 #include "platform/launcher.h"
 #include "ui/canvas.h"
 #include "ui/macro_controls.h"
+#include "ui/main_window/changed_paint.h"
 #include "ui/main_window/main_window_state.h"
 #include "ui/popups/function_popups.h"
 #include "ui/popups/warning_dialog.h"
@@ -168,14 +169,14 @@ class MainWindow final : public WindowContent {
     std::optional<double> paintedScale_;
     // What the last paint drew over the page image, and on which canvas
     // target (see Canvas::heldPaint), so that the next paint on a target
-    // that still holds it puts back only those parts.
+    // that still holds it draws only where it differs.
     struct LastPaint {
         std::uint64_t target = 0;
         Page page = Page::Main;
         double scale = 1.0;
         std::int32_t width = 0, height = 0;
         std::uint64_t loads = 0;  // the image cache's, after the paint
-        std::vector<CanvasRect> drawnOver;
+        std::vector<CanvasCall> calls;
     };
     LastPaint lastPaint_;
     MainWindowState state_;
