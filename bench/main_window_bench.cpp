@@ -20,13 +20,17 @@ namespace {
 
 class PixelCanvas : public Canvas {
   public:
-    // width and height in device pixels.
-    PixelCanvas(std::int32_t width, std::int32_t height, double scale = 1.0) : scale_(scale) {
+    // width and height in device pixels. A canvas that keeps its pixels
+    // between paints, as the front ends' window images do, lets the window
+    // draw only what changed.
+    PixelCanvas(std::int32_t width, std::int32_t height, double scale = 1.0, bool keeps = false)
+        : scale_(scale), held_(keeps ? newCanvasTargetId() : 0) {
         target_.width = width;
         target_.height = height;
         target_.pixels.assign(static_cast<std::size_t>(width) * height, 0);
     }
     double scale() const override { return scale_; }
+    std::uint64_t heldPaint() const override { return held_; }
     void copyBlock(const DecodedImage& image, const CanvasRect& logical) override {
         const DeviceRect rect =
             deviceRect(logical.x, logical.y, logical.width, logical.height, scale_);
@@ -69,6 +73,7 @@ class PixelCanvas : public Canvas {
 
   private:
     double scale_;
+    std::uint64_t held_;
     DecodedImage target_;
 };
 
@@ -112,9 +117,7 @@ class ShippedProgram : public ProgramOperations {
     OperationResult importMacros(const std::filesystem::path&) override { return {}; }
     OperationResult switchLanguage(UiLanguage) override { return {}; }
     OperationResult switchLanguageWithFactoryMacros(UiLanguage) override { return {}; }
-    std::optional<std::string> unusableMacroFile(UiLanguage) const override {
-        return std::nullopt;
-    }
+    std::optional<std::string> unusableMacroFile(UiLanguage) const override { return std::nullopt; }
     std::vector<std::string> takeNotices() override { return {}; }
     std::string statusNotice() const override { return {}; }
     ConfigurationStore& store() override { return store_; }
@@ -145,9 +148,9 @@ struct Bench {
         window.buttonPressed(entry.x + 1, entry.y + 1);
         window.buttonReleased(entry.x + 1, entry.y + 1);
     }
-    PixelCanvas canvas(double scale = 1.0) const {
+    PixelCanvas canvas(double scale = 1.0, bool keeps = false) const {
         return {deviceCoordinate(window.shape().windowImageSize.width, scale),
-                deviceCoordinate(window.shape().windowImageSize.height, scale), scale};
+                deviceCoordinate(window.shape().windowImageSize.height, scale), scale, keeps};
     }
 };
 
@@ -179,14 +182,17 @@ BENCHMARK(BM_PaintCached)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // A paint of a page at a display scale (in percent: 100, 150, 200), from the
 // images cached at that scale: the first paint, which makes them, is left
-// out. The counter is what the images of the page at that scale hold.
+// out. The third argument 1 paints on a canvas that keeps its pixels, as the
+// front ends' window images do (the window draws only what changed: on the
+// colour page the preview every time), 0 on one that does not (the whole
+// window every time). The counter is what the canvas holds.
 void BM_PaintAtScale(benchmark::State& state) {
     Bench bench(static_cast<int>(state.range(0)));
     if (!bench.loaded) {
         state.SkipWithError("shipped skin not found");
     }
     const double scale = static_cast<double>(state.range(1)) / 100.0;
-    PixelCanvas canvas = bench.canvas(scale);
+    PixelCanvas canvas = bench.canvas(scale, state.range(2) != 0);
     bench.window.paint(canvas);
     for (auto _ : state) {
         bench.window.paint(canvas);
@@ -196,7 +202,7 @@ void BM_PaintAtScale(benchmark::State& state) {
         static_cast<double>(canvas.image().pixels.size() * sizeof(std::uint32_t)) / 1e6;
 }
 BENCHMARK(BM_PaintAtScale)
-    ->ArgsProduct({{0, 1, 2}, {100, 150, 200}})
+    ->ArgsProduct({{0, 1, 2}, {100, 150, 200}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The first paint at a scale: the page's images made at it (from the @2x
@@ -265,7 +271,8 @@ void BM_HoverToRepaint(benchmark::State& state) {
     if (!bench.loaded) {
         state.SkipWithError("shipped skin not found");
     }
-    PixelCanvas canvas = bench.canvas();
+    const double scale = static_cast<double>(state.range(0)) / 100.0;
+    PixelCanvas canvas = bench.canvas(scale, state.range(1) != 0);
     const SkinEntry& first = bench.window.layouts().mainLayout[25];
     const SkinEntry& second = bench.window.layouts().mainLayout[26];
     bench.window.paint(canvas);  // the images are in the cache, as after the first paint
@@ -283,7 +290,8 @@ void BM_HoverToRepaint(benchmark::State& state) {
         benchmark::DoNotOptimize(canvas.image().pixels.data());
     }
 }
-BENCHMARK(BM_HoverToRepaint)->Unit(benchmark::kMicrosecond);
+// At a scale (percent), on a canvas that does not keep its pixels (0) or does (1).
+BENCHMARK(BM_HoverToRepaint)->ArgsProduct({{100, 150, 200}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tarvik

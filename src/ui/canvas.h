@@ -4,6 +4,7 @@
 // canvas.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -41,11 +42,23 @@ inline constexpr std::int32_t kEnglishFontCharacterWidth = 7;
 // canvas may compose at device pixels, logical times scale() (see
 // ui/skin/device_scale.h): it then draws text at that resolution, and takes
 // images already at its scale (SkinImageCache::image(name, scale())).
+// A number for a canvas target that keeps its pixels from one paint to the
+// next, never given twice in a process (see Canvas::heldPaint).
+inline std::uint64_t newCanvasTargetId() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 class Canvas {
   public:
     virtual ~Canvas() = default;
     // Device pixels per logical pixel.
     virtual double scale() const { return 1.0; }
+    // Where the target keeps its pixels between paints: its number (from
+    // newCanvasTargetId) while it still holds all that the last paint on it
+    // drew, else 0. Whoever made that paint may then draw only what changed:
+    // a whole window's copy costs more than the rest of a paint.
+    virtual std::uint64_t heldPaint() const { return 0; }
     // Copies the block `rect` of `image` onto the canvas at the same place;
     // `image` is at the canvas's scale, and the block is rect's device pixels.
     // The parts outside the image or the canvas are left out; an empty image

@@ -18,6 +18,11 @@ class WindowContent {
     virtual ~WindowContent() = default;
     // One whole paint, composed into `canvas` (the window's size).
     virtual void paint(Canvas& canvas) = 0;
+    // Whether paint() given a canvas that holds its last paint (see
+    // Canvas::heldPaint) leaves every pixel as a whole paint would: the front
+    // end then keeps its window image as it is between paints instead of
+    // clearing it.
+    virtual bool paintsOverItsLastPaint() const { return false; }
     virtual void pointerMoved(std::int32_t x, std::int32_t y) = 0;
     virtual void buttonPressed(std::int32_t x, std::int32_t y) = 0;
     virtual void buttonReleased(std::int32_t x, std::int32_t y) = 0;

@@ -46,6 +46,9 @@ class QtCanvas final : public Canvas {
     QtCanvas& operator=(const QtCanvas&) = delete;
 
     double scale() const override { return scale_; }
+    std::uint64_t heldPaint() const override { return heldPaint_; }
+    // The target's number while it holds the last paint made on it.
+    void setHeldPaint(std::uint64_t id) { heldPaint_ = id; }
     void copyBlock(const DecodedImage& image, const CanvasRect& rect) override;
     void copyPlacedBlock(const DecodedImage& image, std::int32_t x, std::int32_t y,
                          const CanvasRect& rect) override;
@@ -61,6 +64,7 @@ class QtCanvas final : public Canvas {
   private:
     QImage& target_;
     double scale_;
+    std::uint64_t heldPaint_ = 0;
     QPainter painter_;
     QFont english_;
     QFont chinese_;

@@ -47,11 +47,23 @@ void SkinWindow::paintEvent(QPaintEvent*) {
     const QSize device(deviceCoordinate(width(), scale), deviceCoordinate(height(), scale));
     if (composed_.size() != device) {
         composed_ = QImage(device, QImage::Format_RGB32);
+        composedId_ = 0;
     }
-    composed_.fill(Qt::black);
+    // A content that paints over its last paint is given the image as that
+    // paint left it: it redraws only what changed.
+    if (!content_ || !content_->paintsOverItsLastPaint()) {
+        composedId_ = 0;
+    }
+    if (composedId_ == 0) {
+        composed_.fill(Qt::black);
+    }
     if (content_) {
         QtCanvas canvas(composed_, scale);
+        canvas.setHeldPaint(composedId_);
         content_->paint(canvas);
+        if (composedId_ == 0 && content_->paintsOverItsLastPaint()) {
+            composedId_ = newCanvasTargetId();
+        }
     }
     QPainter painter(this);
     if (maskAsAlpha_) {

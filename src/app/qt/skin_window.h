@@ -21,7 +21,10 @@ class SkinWindow final : public QWidget {
     explicit SkinWindow(bool maskAsAlpha = isWaylandSession());
     static bool isWaylandSession();
 
-    void setContent(WindowContent* content) { content_ = content; }
+    void setContent(WindowContent* content) {
+        content_ = content;
+        composedId_ = 0;
+    }
     // The window's size (the mask's) and outline; an empty shape leaves the
     // whole rectangle.
     void setShape(QSize size, const SpanRegion& shape);
@@ -62,6 +65,9 @@ class SkinWindow final : public QWidget {
     bool maskAsAlpha_;
     QRegion shape_;
     QImage composed_;
+    // While composed_ holds the content's last paint, its number (see
+    // Canvas::heldPaint); else 0.
+    std::uint64_t composedId_ = 0;
     std::function<bool()> closeHandler_;
     std::function<void()> paintedHandler_;
     Drag drag_ = Drag::None;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/user_texts.h"
 #include "storage/profile_file.h"
 #include "ui/desktop_limit_texts.h"
+#include "ui/main_window/changed_paint.h"
 #include "ui/main_window/hit_test.h"
 #include "ui/main_window/setting_controls.h"
 #include "ui/skin/device_scale.h"
@@ -87,8 +89,8 @@ bool inRange(std::int32_t value, std::int32_t first, std::int32_t last) {
 
 struct MainWindow::Looks {
     const DecodedImage& normal;
-    const DecodedImage& over;
-    const DecodedImage& down;
+    const SkinImageCache::Blocks& over;
+    const SkinImageCache::Blocks& down;
 };
 
 struct MainWindow::Shown {
@@ -194,41 +196,145 @@ MainWindow::Shown MainWindow::readShown() const {
     return shown;
 }
 
+namespace {
+
+bool coversDevice(const DecodedImage& image, std::int32_t width, std::int32_t height,
+                  double scale) {
+    return image.width >= deviceCoordinate(width, scale) &&
+           image.height >= deviceCoordinate(height, scale) &&
+           image.pixels.size() ==
+               static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+}
+
+}  // namespace
+
 void MainWindow::paint(Canvas& canvas) {
+    const SkinImageCache::Frame frame(images_);
     const PageInfo page = pageInfo(state_.currentPage);
     const double scale = canvas.scale();
-    const Looks looks{images_.image(page.normal, scale), images_.image(page.over, scale),
-                      images_.image(page.down, scale)};
+    forgetUnshownImages(state_.currentPage, scale);
+    // The looks before the page image: at the first paint only one whole
+    // image is then held while its blocks are cut out.
+    const std::vector<WindowArea> areas = lookAreas(state_.currentPage);
+    const SkinImageCache::Blocks& over = images_.blocks(page.over, scale, areas);
+    const SkinImageCache::Blocks& down = images_.blocks(page.down, scale, areas);
+    if (state_.currentPage == Page::Colour) {
+        colourPreviewLook(skin_file::kColourPreviewDark, scale);
+        colourPreviewLook(skin_file::kColourPreviewBlue, scale);
+    }
+    const Looks looks{images_.image(page.normal, scale), over, down};
     const Shown shown = readShown();
+    const std::int32_t width = shape_.windowImageSize.width;
+    const std::int32_t height = shape_.windowImageSize.height;
 
-    canvas.copyBlock(looks.normal,
-                     {0, 0, shape_.windowImageSize.width, shape_.windowImageSize.height});
-    paintPageHover(canvas, looks);
+    // On a canvas that still holds the last paint of the same page image,
+    // only what that paint and this one draw over the page image is put back
+    // and drawn again; the rest of the window is left as it is.
+    const std::uint64_t held = canvas.heldPaint();
+    const bool onlyChanges =
+        held != 0 && lastPaint_.target == held && lastPaint_.page == state_.currentPage &&
+        lastPaint_.scale == scale && lastPaint_.width == width && lastPaint_.height == height &&
+        lastPaint_.loads == images_.loads() && coversDevice(looks.normal, width, height, scale);
+    if (!onlyChanges) {
+        if (held != 0 && !coversDevice(looks.normal, width, height, scale)) {
+            // What the page image leaves out is black, as on a new canvas.
+            const DecodedImage black{
+                deviceCoordinate(width, scale), deviceCoordinate(height, scale),
+                std::vector<std::uint32_t>(
+                    static_cast<std::size_t>(deviceCoordinate(width, scale)) *
+                        static_cast<std::size_t>(deviceCoordinate(height, scale)),
+                    opaquePixel(0, 0, 0))};
+            canvas.copyBlock(black, {0, 0, width, height});
+        }
+        canvas.copyBlock(looks.normal, {0, 0, width, height});
+    }
+    CallKeepingCanvas overlays(canvas, onlyChanges);
+    paintPageHover(overlays, looks);
     switch (state_.currentPage) {
         case Page::Main:
-            paintMainSettings(canvas, looks, shown);
+            paintMainSettings(overlays, looks, shown);
             break;
         case Page::Advanced:
-            paintAdvancedSettings(canvas, looks, shown);
+            paintAdvancedSettings(overlays, looks, shown);
             break;
         case Page::Colour:
-            paintColourSettings(canvas, looks, shown);
+            paintColourSettings(overlays, looks, shown);
             break;
     }
-    paintFrame(canvas, looks, shown);
-    paintTexts(canvas, shown);
+    paintFrame(overlays, looks, shown);
+    paintTexts(overlays, shown);
+    if (onlyChanges) {
+        // An image made during this paint may hold other pixels at the same
+        // place as one of the last paint.
+        overlays.drawChanges(looks.normal, lastPaint_.calls, images_.loads() == lastPaint_.loads);
+    }
+    lastPaint_ = {
+        held, state_.currentPage, scale, width, height, images_.loads(), overlays.takeCalls()};
+}
+
+void MainWindow::forgetUnshownImages(Page page, double scale) {
+    if (paintedScale_ && *paintedScale_ != scale) {
+        images_.keepOnlyScale(scale);
+    }
+    if (paintedPage_ && *paintedPage_ != page) {
+        // At a scale of 2 each page image holds about 10 MB: only the page in
+        // view keeps its images.
+        const PageInfo shown = pageInfo(*paintedPage_);
+        for (const std::string_view file : {shown.normal, shown.over, shown.down}) {
+            images_.release(file);
+        }
+        if (*paintedPage_ == Page::Colour) {
+            images_.release(skin_file::kColourPreviewDark);
+            images_.release(skin_file::kColourPreviewBlue);
+        }
+    }
+    paintedPage_ = page;
+    paintedScale_ = scale;
 }
 
 WindowArea MainWindow::visible(const SkinEntry& entry) const {
     return visiblePart(entry, shape_.windowImageSize.width, shape_.windowImageSize.height);
 }
 
-void MainWindow::copyEntry(Canvas& canvas, const DecodedImage& image,
+std::vector<WindowArea> MainWindow::lookAreas(Page page) const {
+    std::vector<WindowArea> areas;
+    const auto add = [&](const auto& layout, std::size_t count) {
+        for (std::size_t i = 0; i < std::min(count, layout.size()); ++i) {
+            areas.push_back(visible(layout[i]));
+        }
+    };
+    add(layouts_.mainLayout, page == Page::Main ? layouts_.mainLayout.size()
+                                                : std::size_t{main_entry::kFrameEntryCount});
+    if (page == Page::Advanced) {
+        add(layouts_.advancedLayout, layouts_.advancedLayout.size());
+    } else if (page == Page::Colour) {
+        add(layouts_.colourLayout, layouts_.colourLayout.size());
+    }
+    return areas;
+}
+
+const SkinImageCache::Blocks& MainWindow::colourPreviewLook(std::string_view file, double scale) {
+    // Of the preview's own images only the preview is ever drawn.
+    return images_.blocks(file, scale, {visible(layouts_.colourLayout[colour_entry::kLedPreview])});
+}
+
+void MainWindow::copyEntry(Canvas& canvas, const SkinImageCache::Blocks& look,
                            const SkinEntry& entry) const {
     const WindowArea area = visible(entry);
-    if (!area.empty()) {
-        canvas.copyBlock(image, rectOf(area));
+    if (area.empty()) {
+        return;
     }
+    for (const SkinImageCache::Block& block : look) {
+        if (block.area.x <= area.x && block.area.y <= area.y &&
+            area.x + area.width <= block.area.x + block.area.width &&
+            area.y + area.height <= block.area.y + block.area.height) {
+            canvas.copyPlacedBlock(block.image, block.area.x, block.area.y, rectOf(area));
+            return;
+        }
+    }
+    // A look whose file is missing or undecodable draws nothing.
+    static const DecodedImage nothing;
+    canvas.copyBlock(nothing, rectOf(area));
 }
 
 void MainWindow::paintPageHover(Canvas& canvas, const Looks& looks) {
@@ -318,12 +424,13 @@ void MainWindow::paintColourSettings(Canvas& canvas, const Looks& looks, const S
     }
     const SkinEntry& preview = layout[colour_entry::kLedPreview];
     if (preview_.previewGrey) {
-        copyEntry(canvas, images_.image(skin_file::kColourPreviewDark, canvas.scale()), preview);
+        copyEntry(canvas, colourPreviewLook(skin_file::kColourPreviewDark, canvas.scale()),
+                  preview);
         return;
     }
     switch (preview_.previewColour) {
         case 0:
-            copyEntry(canvas, images_.image(skin_file::kColourPreviewBlue, canvas.scale()),
+            copyEntry(canvas, colourPreviewLook(skin_file::kColourPreviewBlue, canvas.scale()),
                       preview);
             break;
         case 2:

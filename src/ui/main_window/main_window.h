@@ -10,12 +10,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/user_texts.h"
 #include "platform/image_decoder.h"
 #include "platform/launcher.h"
 #include "ui/canvas.h"
 #include "ui/macro_controls.h"
+#include "ui/main_window/changed_paint.h"
 #include "ui/main_window/main_window_state.h"
 #include "ui/popups/function_popups.h"
 #include "ui/popups/warning_dialog.h"
@@ -54,6 +57,7 @@ class MainWindow final : public WindowContent {
 
     // One whole paint, composed into `canvas` (the window's size).
     void paint(Canvas& canvas) override;
+    bool paintsOverItsLastPaint() const override { return true; }
 
     // Pointer events in window coordinates. While the warning shows, the
     // window takes none.
@@ -135,11 +139,20 @@ class MainWindow final : public WindowContent {
     void paintMainSettings(Canvas& canvas, const Looks& looks, const Shown& shown);
     void paintAdvancedSettings(Canvas& canvas, const Looks& looks, const Shown& shown);
     void paintColourSettings(Canvas& canvas, const Looks& looks, const Shown& shown);
+    // Keeps the image cache to what the page in view needs at this scale.
+    void forgetUnshownImages(Page page, double scale);
     void paintFrame(Canvas& canvas, const Looks& looks, const Shown& shown);
     void paintTexts(Canvas& canvas, const Shown& shown);
     // Layout entries as far as they lie in the window (windowImageSize).
     WindowArea visible(const SkinEntry& entry) const;
-    void copyEntry(Canvas& canvas, const DecodedImage& image, const SkinEntry& entry) const;
+    // The areas of the window the page's hover looks are drawn at: its
+    // layout's entries and the frame's.
+    std::vector<WindowArea> lookAreas(Page page) const;
+    // One of the colour preview's own images, as its block at the preview.
+    const SkinImageCache::Blocks& colourPreviewLook(std::string_view file, double scale);
+    // The entry from the block of a look that holds it.
+    void copyEntry(Canvas& canvas, const SkinImageCache::Blocks& look,
+                   const SkinEntry& entry) const;
     AdvancedControlRects visibleControlRects(const AdvancedControlRects& rects) const;
 
     void startBlink();
@@ -151,6 +164,21 @@ class MainWindow final : public WindowContent {
     SkinLayouts layouts_;
     WindowShape shape_;
     SkinImageCache images_;
+    // What the last paint showed (the page, the scale), whose images the cache holds.
+    std::optional<Page> paintedPage_;
+    std::optional<double> paintedScale_;
+    // What the last paint drew over the page image, and on which canvas
+    // target (see Canvas::heldPaint), so that the next paint on a target
+    // that still holds it draws only where it differs.
+    struct LastPaint {
+        std::uint64_t target = 0;
+        Page page = Page::Main;
+        double scale = 1.0;
+        std::int32_t width = 0, height = 0;
+        std::uint64_t loads = 0;  // the image cache's, after the paint
+        std::vector<CanvasCall> calls;
+    };
+    LastPaint lastPaint_;
     MainWindowState state_;
     bool promptVisible_ = false;
     std::optional<WindowHost::TimerId> blinkTimer_;

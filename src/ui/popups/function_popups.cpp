@@ -105,6 +105,7 @@ class RowPopup : public WindowContent {
 
     void paint(Canvas& canvas) override {
         SkinImageCache& images = services_.images;
+        const SkinImageCache::Frame frame(images);
         canvas.copyBlock(images.image(images_.normal, canvas.scale()), {0, 0, width_, height()});
         if (hover_ != kNoRow) {
             canvas.copyBlock(images.image(held_ ? images_.down : images_.over, canvas.scale()),

@@ -67,6 +67,7 @@ void WarningDialog::close() {
 
 void WarningDialog::paint(Canvas& canvas) {
     SkinImageCache& images = services_.images;
+    const SkinImageCache::Frame frame(images);
     const auto& layout = services_.layout;
     canvas.copyBlock(images.image(skin_file::kWarningNormal, canvas.scale()),
                      {0, 0, place_.width, place_.height});

@@ -1,5 +1,6 @@
 #include "ui/skin/skin_image_cache.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -64,7 +65,7 @@ DecodedImage SkinImageCache::load(std::string_view fileName, double scale,
         const auto file = images_.find(fileName);
         const auto atOne =
             file == images_.end() ? std::map<double, Cached>::iterator{} : file->second.find(1.0);
-        if (file != images_.end() && atOne != file->second.end() &&
+        if (file != images_.end() && atOne != file->second.end() && atOne->second.hasImage &&
             atOne->second.stamp == stampOf(skinImagePath(skinsFolder_, fileName))) {
             logical = atOne->second.image;
         } else {
@@ -80,27 +81,92 @@ DecodedImage SkinImageCache::load(std::string_view fileName, double scale,
     return resampleSmooth(from, plan.width, plan.height);
 }
 
-const DecodedImage& SkinImageCache::image(std::string_view fileName, double scale) {
-    const FileStamp stamp = stampOf(skinImagePath(skinsFolder_, fileName));
-    const FileStamp doubledStamp =
-        scale == 1.0 ? FileStamp{}
-                     : stampOf(skinImagePath(skinsFolder_, doubledImageName(fileName)));
+SkinImageCache::Cached& SkinImageCache::current(std::string_view fileName, double scale) {
     auto file = images_.find(fileName);
     if (file == images_.end()) {
         file = images_.emplace(std::string(fileName), std::map<double, Cached>{}).first;
     }
-    auto found = file->second.find(scale);
-    if (found != file->second.end() && found->second.stamp == stamp &&
-        found->second.doubledStamp == doubledStamp) {
-        return found->second.image;
-    }
-    DecodedImage loaded = stamp.exists ? load(fileName, scale, doubledStamp) : DecodedImage{};
     Cached& cached = file->second[scale];
-    cached.stamp = stamp;
-    cached.doubledStamp = doubledStamp;
-    cached.image = std::move(loaded);
-    ++loads_;
+    const std::uint64_t frame = openFrames_ > 0 ? frame_ : 0;
+    if (frame != 0 && cached.checkedInFrame == frame) {
+        return cached;
+    }
+    const FileStamp stamp = stampOf(skinImagePath(skinsFolder_, fileName));
+    const FileStamp doubledStamp =
+        scale == 1.0 ? FileStamp{}
+                     : stampOf(skinImagePath(skinsFolder_, doubledImageName(fileName)));
+    if (cached.stamp != stamp || cached.doubledStamp != doubledStamp ||
+        (!cached.hasImage && !cached.hasBlocks)) {
+        cached = Cached{};
+        cached.stamp = stamp;
+        cached.doubledStamp = doubledStamp;
+    }
+    cached.checkedInFrame = frame;
+    return cached;
+}
+
+const DecodedImage& SkinImageCache::image(std::string_view fileName, double scale) {
+    Cached& cached = current(fileName, scale);
+    if (!cached.hasImage) {
+        cached.image =
+            cached.stamp.exists ? load(fileName, scale, cached.doubledStamp) : DecodedImage{};
+        cached.hasImage = true;
+        ++loads_;
+    }
     return cached.image;
+}
+
+namespace {
+
+// The device pixels of `area` in `image`, as far as it reaches.
+DecodedImage cut(const DecodedImage& image, const WindowArea& area, double scale) {
+    const DeviceRect rect = deviceRect(area.x, area.y, area.width, area.height, scale);
+    DecodedImage part;
+    part.width = std::max(0, std::min(rect.x + rect.width, image.width) - rect.x);
+    part.height = std::max(0, std::min(rect.y + rect.height, image.height) - rect.y);
+    if (rect.x < 0 || rect.y < 0 || part.width == 0 || part.height == 0) {
+        return {};
+    }
+    part.pixels.reserve(static_cast<std::size_t>(part.width) * part.height);
+    for (std::int32_t y = rect.y; y < rect.y + part.height; ++y) {
+        const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+        part.pixels.insert(part.pixels.end(), row + rect.x, row + rect.x + part.width);
+    }
+    return part;
+}
+
+}  // namespace
+
+const SkinImageCache::Blocks& SkinImageCache::blocks(std::string_view fileName, double scale,
+                                                     const std::vector<WindowArea>& areas) {
+    Cached& cached = current(fileName, scale);
+    if (!cached.hasBlocks || cached.blockAreas != areas) {
+        // The whole image only while its parts are cut out.
+        const DecodedImage whole =
+            cached.stamp.exists ? load(fileName, scale, cached.doubledStamp) : DecodedImage{};
+        cached.blocks.clear();
+        if (!whole.empty()) {
+            for (const WindowArea& area : areas) {
+                cached.blocks.push_back({area, cut(whole, area, scale)});
+            }
+        }
+        cached.blockAreas = areas;
+        cached.hasBlocks = true;
+        ++loads_;
+    }
+    return cached.blocks;
+}
+
+void SkinImageCache::keepOnlyScale(double scale) {
+    for (auto& [name, scales] : images_) {
+        std::erase_if(scales, [scale](const auto& entry) { return entry.first != scale; });
+    }
+}
+
+void SkinImageCache::release(std::string_view fileName) {
+    if (const auto file = images_.find(fileName); file != images_.end()) {
+        images_.erase(file);
+    }
 }
 
 }  // namespace tarvik

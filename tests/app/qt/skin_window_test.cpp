@@ -77,6 +77,51 @@ TEST_F(SkinWindowTest, APaintComposesTheWholeWindowOnce) {
     EXPECT_EQ(grabbed.pixel(8, 8), qRgb(0, 0, 0));
 }
 
+// Draws its block only when the window image does not hold its last paint.
+class KeepingContent final : public WindowContent {
+  public:
+    explicit KeepingContent(bool paintsOver) : paintsOver_(paintsOver) {}
+    void paint(Canvas& canvas) override {
+        held.push_back(canvas.heldPaint());
+        if (held.back() == 0) {
+            DecodedImage red{4, 4, std::vector<std::uint32_t>(16, opaquePixel(255, 0, 0))};
+            canvas.copyBlock(red, {2, 2, 4, 4});
+        }
+    }
+    bool paintsOverItsLastPaint() const override { return paintsOver_; }
+    void pointerMoved(std::int32_t, std::int32_t) override {}
+    void buttonPressed(std::int32_t, std::int32_t) override {}
+    void buttonReleased(std::int32_t, std::int32_t) override {}
+
+    std::vector<std::uint64_t> held;
+
+  private:
+    bool paintsOver_;
+};
+
+TEST_F(SkinWindowTest, AContentThatPaintsOverItsLastPaintFindsItKeptUntilTheSizeChanges) {
+    SkinWindow window(false);
+    KeepingContent keeping(true);
+    window.setContent(&keeping);
+    window.setShape(QSize(20, 10), frameShape());
+    window.grab();
+    const QImage kept = window.grab().toImage();
+    ASSERT_EQ(keeping.held.size(), 2u);
+    EXPECT_EQ(keeping.held[0], 0u);
+    EXPECT_NE(keeping.held[1], 0u);
+    EXPECT_EQ(kept.pixel(3, 3), qRgb(255, 0, 0));  // left as the first paint drew it
+    window.setShape(QSize(24, 10), frameShape());
+    window.grab();
+    EXPECT_EQ(keeping.held.back(), 0u);
+
+    // Any other content is given a cleared image every time.
+    KeepingContent plain(false);
+    window.setContent(&plain);
+    window.grab();
+    window.grab();
+    EXPECT_EQ(plain.held, (std::vector<std::uint64_t>{0, 0}));
+}
+
 TEST_F(SkinWindowTest, WithTheMaskAsAlphaOutsidePixelsAreTransparent) {
     SkinWindow window(true);
     RecordingContent content(window);

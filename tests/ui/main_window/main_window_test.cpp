@@ -6,6 +6,7 @@
 #include "core/user_texts.h"
 #include "tests/ui/main_window/window_fixture.h"
 #include "ui/main_window/hit_test.h"
+#include "ui/skin/device_scale.h"
 
 namespace tarvik::testing {
 namespace {
@@ -221,8 +222,8 @@ TEST_F(WindowTest, TheWebSiteButtonSaysWhyNoPageOpened) {
         click(mainEntry(main_entry::kWebSite));
         EXPECT_EQ(status(), c.status) << c.address << " " << c.opens;
         pressOn(mainEntry(main_entry::kFrameArea));
-        EXPECT_EQ(status(), c.language == UiLanguage::English ? "OK,driver is working..."
-                                                              : "驱动运行中...")
+        EXPECT_EQ(status(),
+                  c.language == UiLanguage::English ? "OK,driver is working..." : "驱动运行中...")
             << "the next press clears it";
     }
     EXPECT_EQ(launcher.requests(), std::vector<std::string>(3, "web https://example.com/mouse"))
@@ -676,6 +677,118 @@ TEST_F(WindowTest, EachPaintComposesThePageImageWithItsLooks) {
     ASSERT_FALSE(canvas.copies.empty());
     EXPECT_EQ(canvas.copies.front().image, sf::kColourNormal);
     EXPECT_EQ(canvas.copies.front().rect, (CanvasRect{0, 0, kImageWidth, kImageHeight}));
+}
+
+// Keeps its pixels from one paint to the next, as the front ends' window
+// images do. A text is a block whose pixels depend on what lies under them,
+// so a text drawn over an old one without the page put back first shows.
+class KeepingCanvas : public Canvas {
+  public:
+    KeepingCanvas(std::int32_t width, std::int32_t height, double scale, bool keeps)
+        : scale_(scale), held_(keeps ? newCanvasTargetId() : 0) {
+        image.width = deviceCoordinate(width, scale);
+        image.height = deviceCoordinate(height, scale);
+        image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+    }
+    double scale() const override { return scale_; }
+    std::uint64_t heldPaint() const override { return held_; }
+    void copyBlock(const DecodedImage& from, const CanvasRect& rect) override {
+        copyPlacedBlock(from, 0, 0, rect);
+    }
+    void copyPlacedBlock(const DecodedImage& from, std::int32_t x, std::int32_t y,
+                         const CanvasRect& rect) override {
+        const DeviceRect area = deviceRect(rect.x, rect.y, rect.width, rect.height, scale_);
+        const std::int32_t left = deviceCoordinate(x, scale_);
+        const std::int32_t top = deviceCoordinate(y, scale_);
+        each(area, [&](std::int32_t px, std::int32_t py, std::uint32_t& pixel) {
+            if (px >= left && py >= top && px - left < from.width && py - top < from.height) {
+                pixel = from.pixel(px - left, py - top);
+            }
+        });
+    }
+    void setFont(TextFont font) override { font_ = font; }
+    TextSize measureText(std::string_view utf8) override {
+        return {8 * static_cast<std::int32_t>(utf8.size()), 16};
+    }
+    void drawText(std::int32_t x, std::int32_t y, std::string_view utf8, TextColour colour,
+                  const CanvasRect& clip) override {
+        const std::uint32_t ink = static_cast<std::uint32_t>(std::hash<std::string_view>{}(utf8)) ^
+                                  colour.red ^ (colour.green << 8) ^ (colour.blue << 16) ^
+                                  (font_ == TextFont::Chinese ? 0x5A5A5Au : 0u);
+        const DeviceRect box = deviceRect(x, y, measureText(utf8).width, 16, scale_);
+        const DeviceRect cut = deviceRect(clip.x, clip.y, clip.width, clip.height, scale_);
+        each(cut, [&](std::int32_t px, std::int32_t py, std::uint32_t& pixel) {
+            if (px >= box.x && py >= box.y && px < box.x + box.width && py < box.y + box.height) {
+                pixel = pixel * 31u + ink;
+            }
+        });
+    }
+
+    DecodedImage image;
+
+  private:
+    template <typename Visit>
+    void each(const DeviceRect& area, Visit visit) {
+        for (std::int32_t py = std::max(area.y, 0);
+             py < std::min(area.y + area.height, image.height); ++py) {
+            for (std::int32_t px = std::max(area.x, 0);
+                 px < std::min(area.x + area.width, image.width); ++px) {
+                visit(px, py, image.pixels[static_cast<std::size_t>(py) * image.width + px]);
+            }
+        }
+    }
+    double scale_;
+    std::uint64_t held_;
+    TextFont font_ = TextFont::English;
+};
+
+TEST_F(WindowTest, APaintOnACanvasThatKeptTheLastOneGivesTheSamePixelsAsAWholePaint) {
+    // A smaller hover look leaves part of its entries to the page image.
+    decoder.sizes[std::string(sf::kMainOver)] = {600, 400};
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        MainWindow& kept = window();
+        MainWindow whole({program, decoder, host, launcher, webAddress});
+        ASSERT_TRUE(whole.loadSkin());
+        KeepingCanvas canvas(kImageWidth, kImageHeight, scale, true);
+        const auto both = [&](auto event) {
+            event(kept);
+            event(whole);
+        };
+        const auto matches = [&](const char* step) {
+            SCOPED_TRACE(step);
+            kept.paint(canvas);
+            KeepingCanvas fresh(kImageWidth, kImageHeight, scale, false);
+            whole.paint(fresh);
+            ASSERT_EQ(canvas.image.pixels, fresh.image.pixels);
+        };
+        const auto hover = [&](const SkinEntry& entry) {
+            const auto [x, y] = centreOf(entry);
+            both([&](MainWindow& w) { w.pointerMoved(x, y); });
+        };
+        matches("first paint");
+        hover(mainEntry(main_entry::kFirstFunctionLabel));
+        matches("a button label lit");
+        hover(mainEntry(main_entry::kFirstFunctionLabel + 1));
+        matches("the next label lit, the first one put back");
+        settings().dpiLevel = 2;
+        settings().dpiValue[1] = 4;
+        matches("another DPI level and knob");
+        hover(mainEntry(main_entry::kWrite));
+        matches("a frame button lit");
+        const auto [x, y] = centreOf(mainEntry(main_entry::kColourTab));
+        both([&](MainWindow& w) {
+            w.pointerMoved(x, y);
+            w.buttonPressed(x, y);
+            w.buttonReleased(x, y);
+        });
+        matches("the colour page");
+        host.advance(1200ms);
+        matches("the preview's next step");
+        host.advance(1200ms);
+        matches("and the one after");
+        window_.reset();
+    }
 }
 
 TEST_F(WindowTest, PageImagesAreDecodedOnceAndAgainWhenTheirFileChanges) {

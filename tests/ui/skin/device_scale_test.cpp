@@ -291,5 +291,89 @@ TEST_F(ScaledSkinImages, AChangedDoubledFileIsReadAgain) {
     EXPECT_EQ(images.image("page.jpg", 2.0).pixel(0, 0), opaquePixel(100, 100, 100));
 }
 
+TEST_F(ScaledSkinImages, WithinAFrameEachFileIsLookedAtOnceAndChangesShowInTheNext) {
+    put("page.jpg", plain(10, 6, opaquePixel(100, 100, 100)));
+    SkinImageCache images(decoder_, folder_);
+    {
+        const SkinImageCache::Frame frame(images);
+        EXPECT_EQ(images.image("page.jpg", 2.0).pixel(0, 0), opaquePixel(100, 100, 100));
+        put("page@2x.jpg", plain(20, 12, opaquePixel(200, 10, 10)));
+        // Not looked at again in this frame: the reference stays the same image.
+        EXPECT_EQ(images.image("page.jpg", 2.0).pixel(0, 0), opaquePixel(100, 100, 100));
+        const SkinImageCache::Frame nested(images);
+        EXPECT_EQ(images.image("page.jpg", 2.0).pixel(0, 0), opaquePixel(100, 100, 100));
+    }
+    const SkinImageCache::Frame next(images);
+    EXPECT_EQ(images.image("page.jpg", 2.0).pixel(0, 0), opaquePixel(200, 10, 10));
+    // A file first asked for in a frame is looked at then.
+    put("other.jpg", plain(4, 4, opaquePixel(1, 2, 3)));
+    EXPECT_EQ(images.image("other.jpg").pixel(0, 0), opaquePixel(1, 2, 3));
+}
+
+TEST_F(ScaledSkinImages, ImagesOfOtherScalesAndReleasedFilesAreForgotten) {
+    put("page.jpg", plain(10, 6, opaquePixel(100, 100, 100)));
+    put("page@2x.jpg", plain(20, 12, opaquePixel(200, 10, 10)));
+    put("menu.jpg", plain(4, 4, opaquePixel(1, 2, 3)));
+    SkinImageCache images(decoder_, folder_);
+    images.image("page.jpg");
+    images.image("page.jpg", 1.5);
+    images.image("page.jpg", 2.0);
+    images.image("menu.jpg", 2.0);
+
+    images.keepOnlyScale(2.0);
+    int decodes = decoder_.decodes;
+    images.image("page.jpg", 2.0);
+    images.image("menu.jpg", 2.0);
+    EXPECT_EQ(decoder_.decodes, decodes);  // the scale kept
+    EXPECT_EQ(images.image("page.jpg", 1.5).width, 15);
+    EXPECT_GT(decoder_.decodes, decodes);  // made again
+
+    images.release("page.jpg");
+    decodes = decoder_.decodes;
+    images.image("menu.jpg", 2.0);
+    EXPECT_EQ(decoder_.decodes, decodes);
+    EXPECT_EQ(images.image("page.jpg", 2.0).pixel(0, 0), opaquePixel(200, 10, 10));
+    EXPECT_GT(decoder_.decodes, decodes);
+}
+
+TEST_F(ScaledSkinImages, BlocksHoldTheirAreasAtTheScaleAndFollowTheFile) {
+    // Each column its own colour, so a block shows where it was cut.
+    DecodedImage columns = plain(20, 12, 0);
+    for (std::int32_t y = 0; y < 12; ++y) {
+        for (std::int32_t x = 0; x < 20; ++x) {
+            columns.pixels[static_cast<std::size_t>(y * 20 + x)] =
+                opaquePixel(static_cast<std::uint8_t>(x), 0, 0);
+        }
+    }
+    put("look.jpg", plain(10, 6, opaquePixel(1, 1, 1)));
+    put("look@2x.jpg", columns);
+    SkinImageCache images(decoder_, folder_);
+    // The second area reaches past the image: its block is cut at the edge.
+    const std::vector<WindowArea> areas{{2, 1, 3, 2}, {8, 4, 5, 5}};
+    const SkinImageCache::Blocks& blocks = images.blocks("look.jpg", 2.0, areas);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].area, areas[0]);
+    EXPECT_EQ(blocks[0].image.width, 6);
+    EXPECT_EQ(blocks[0].image.height, 4);
+    EXPECT_EQ(blocks[0].image.pixel(0, 0), opaquePixel(4, 0, 0));
+    EXPECT_EQ(blocks[0].image.pixel(5, 3), opaquePixel(9, 0, 0));
+    EXPECT_EQ(blocks[1].image.width, 4);
+    EXPECT_EQ(blocks[1].image.height, 4);
+    EXPECT_EQ(blocks[1].image.pixel(3, 0), opaquePixel(19, 0, 0));
+
+    // Kept while nothing changes; made again for other areas or a changed file.
+    const int decodes = decoder_.decodes;
+    EXPECT_EQ(&images.blocks("look.jpg", 2.0, areas), &blocks);
+    EXPECT_EQ(decoder_.decodes, decodes);
+    EXPECT_EQ(images.blocks("look.jpg", 2.0, {{0, 0, 1, 1}}).at(0).image.pixel(1, 1),
+              opaquePixel(1, 0, 0));
+    put("look@2x.jpg", plain(20, 12, opaquePixel(0, 0, 250)), "longer");
+    EXPECT_EQ(images.blocks("look.jpg", 2.0, {{0, 0, 1, 1}}).at(0).image.pixel(0, 0),
+              opaquePixel(0, 0, 250));
+    // A missing file has no blocks.
+    fs::remove(folder_ / "look.jpg");
+    EXPECT_TRUE(images.blocks("look.jpg", 2.0, areas).empty());
+}
+
 }  // namespace
 }  // namespace tarvik
