@@ -47,6 +47,8 @@ constexpr auto kTexts = std::to_array<Entry>({
     {UserText::NoOwnerRuns, "no driver runs for this mouse", "此鼠标没有运行中的驱动"},
     {UserText::OwnerRuns, "a driver runs for this mouse", "此鼠标的驱动正在运行"},
     {UserText::CurrentConfiguration, "current configuration: %1", "当前配置：%1"},
+    {UserText::KeyboardLayoutInUse, "keyboard layout for pressed and recorded keys: %1 (from %2)",
+     "按键与录制所用的键盘布局：%1（来自 %2）"},
     {UserText::PointerSpeedLimit, "pointer speed: %1", "指针速度：%1"},
     {UserText::ScrollSpeedLimit, "scroll speed: %1", "滚轮速度：%1"},
     // Short enough for the line under a control of the advanced page.
