@@ -22,10 +22,20 @@ struct LayoutKey {
     bool operator==(const LayoutKey&) const = default;
 };
 
+// Where the program learnt the layout in force.
+enum class LayoutSource {
+    XServer,         // the X server's keymap and group
+    Environment,     // the XKB_DEFAULT_* variables
+    SystemFile,      // the system's keyboard file
+    Default,         // nothing named one: US
+    ProgramInFront,  // Windows: the layout of the program in front
+};
+
 // Which layout is in force, and where the program learnt it, for the user.
 struct LayoutDescription {
-    std::string name;    // e.g. "fr" or "de,us"
-    std::string source;  // e.g. "the X server", "XKB_DEFAULT_LAYOUT"
+    std::string name;  // the active group's name, e.g. "French"
+    LayoutSource source = LayoutSource::Default;
+    std::string file;  // the keyboard file, for LayoutSource::SystemFile
 };
 
 class KeyboardLayout {

@@ -249,8 +249,23 @@ void sayKeyboardLayout(const Command& command, UiLanguage language) {
     }
     if (const auto layout = command.devices.keyboardLayout()) {
         const LayoutDescription description = layout->describe();
+        const UserText source = [&] {
+            switch (description.source) {
+                case LayoutSource::XServer:
+                    return UserText::LayoutFromXServer;
+                case LayoutSource::Environment:
+                    return UserText::LayoutFromEnvironment;
+                case LayoutSource::SystemFile:
+                    return UserText::LayoutFromFile;
+                case LayoutSource::ProgramInFront:
+                    return UserText::LayoutOfProgramInFront;
+                case LayoutSource::Default:
+                    break;
+            }
+            return UserText::LayoutByDefault;
+        }();
         command.out << userText(UserText::KeyboardLayoutInUse, language,
-                                {description.name, description.source})
+                                {description.name, userText(source, language, {description.file})})
                     << '\n';
     }
 }

@@ -28,6 +28,8 @@ constexpr std::size_t kEvdevCodes = 768;  // KEY_CNT
 constexpr std::uint16_t kLeftShiftCode = 42;
 constexpr std::uint16_t kRightAltCode = 100;
 constexpr xkb_keysym_t kLevelThreeShiftSym = XKB_KEY_ISO_Level3_Shift;
+// Debian's record of the console's and the X server's default layout.
+constexpr const char* kSystemKeyboardFile = "/etc/default/keyboard";
 
 template <typename T, void (*Free)(T*)>
 struct XkbDeleter {
@@ -301,11 +303,12 @@ class TableKeyboardLayout : public KeyboardLayout {
     LayoutDescription describe() override {
         const std::lock_guard lock(mutex_);
         follow();
-        return {tables_.groupName, source_};
+        return {tables_.groupName, source_, file_};
     }
 
   protected:
-    explicit TableKeyboardLayout(std::string source) : source_(std::move(source)) {}
+    TableKeyboardLayout(LayoutSource source, std::string file)
+        : source_(source), file_(std::move(file)) {}
 
     // Called with the lock held before every look-up.
     virtual void follow() {}
@@ -316,14 +319,16 @@ class TableKeyboardLayout : public KeyboardLayout {
 
   private:
     std::mutex mutex_;
-    std::string source_;
+    LayoutSource source_;
+    std::string file_;
     LayoutTables tables_;
 };
 
 class NamedKeyboardLayout final : public TableKeyboardLayout {
   public:
-    NamedKeyboardLayout(xkb_keymap* keymap, xkb_layout_index_t group, std::string source)
-        : TableKeyboardLayout(std::move(source)) {
+    NamedKeyboardLayout(xkb_keymap* keymap, xkb_layout_index_t group, LayoutSource source,
+                        std::string file)
+        : TableKeyboardLayout(source, std::move(file)) {
         load(keymap, group);
     }
 };
@@ -332,7 +337,7 @@ class X11KeyboardLayout final : public TableKeyboardLayout {
   public:
     X11KeyboardLayout(xcb_connection_t* connection, ContextPtr context, std::int32_t device,
                       std::uint8_t xkbEventBase)
-        : TableKeyboardLayout("the X server"),
+        : TableKeyboardLayout(LayoutSource::XServer, {}),
           connection_(connection),
           context_(std::move(context)),
           device_(device),
@@ -461,7 +466,7 @@ KeymapNames parseKeyboardFile(std::string_view text) {
     return names;
 }
 
-KeymapNames systemKeymapNames(const std::string& keyboardFile, std::string& source) {
+KeymapNames systemKeymapNames(const std::string& keyboardFile, LayoutSource& source) {
     const auto variable = [](const char* name) {
         const char* value = std::getenv(name);
         return std::string(value == nullptr ? "" : value);
@@ -470,7 +475,7 @@ KeymapNames systemKeymapNames(const std::string& keyboardFile, std::string& sour
                       variable("XKB_DEFAULT_LAYOUT"), variable("XKB_DEFAULT_VARIANT"),
                       variable("XKB_DEFAULT_OPTIONS")};
     if (names != KeymapNames{}) {
-        source = names.layout.empty() ? "the XKB_DEFAULT_* variables" : "XKB_DEFAULT_LAYOUT";
+        source = LayoutSource::Environment;
         return names;
     }
     std::ifstream file(keyboardFile);
@@ -479,17 +484,17 @@ KeymapNames systemKeymapNames(const std::string& keyboardFile, std::string& sour
         text << file.rdbuf();
         names = parseKeyboardFile(text.str());
         if (!names.layout.empty()) {
-            source = keyboardFile;
+            source = LayoutSource::SystemFile;
             return names;
         }
     }
-    source = "the default (us)";
+    source = LayoutSource::Default;
     return {};
 }
 
 std::unique_ptr<KeyboardLayout> makeNamedKeyboardLayout(const KeymapNames& names,
-                                                        std::string source, unsigned activeGroup,
-                                                        std::string& error) {
+                                                        LayoutSource source, unsigned activeGroup,
+                                                        std::string& error, std::string file) {
     // The names are what the caller says, never what the environment adds.
     const ContextPtr context(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
     if (!context) {
@@ -506,7 +511,8 @@ std::unique_ptr<KeyboardLayout> makeNamedKeyboardLayout(const KeymapNames& names
                 "\") cannot be compiled";
         return nullptr;
     }
-    return std::make_unique<NamedKeyboardLayout>(keymap.get(), activeGroup, std::move(source));
+    return std::make_unique<NamedKeyboardLayout>(keymap.get(), activeGroup, source,
+                                                 std::move(file));
 }
 
 std::unique_ptr<KeyboardLayout> makeX11KeyboardLayout(const std::string& displayName,
@@ -571,14 +577,16 @@ std::unique_ptr<KeyboardLayout> makeSystemKeyboardLayout() {
             return layout;
         }
     }
-    std::string source;
-    const KeymapNames names = systemKeymapNames("/etc/default/keyboard", source);
-    if (auto layout = makeNamedKeyboardLayout(names, source, 0, error)) {
+    LayoutSource source = LayoutSource::Default;
+    const KeymapNames names = systemKeymapNames(kSystemKeyboardFile, source);
+    if (auto layout = makeNamedKeyboardLayout(names, source, 0, error,
+                                              source == LayoutSource::SystemFile
+                                                  ? std::string(kSystemKeyboardFile)
+                                                  : std::string())) {
         return layout;
     }
-    // Names that do not compile (a typing error in the variable): US.
-    return makeNamedKeyboardLayout({}, "the default (us), as " + source + " names no layout", 0,
-                                   error);
+    // Names that do not compile (a typing error in a variable): US.
+    return makeNamedKeyboardLayout({}, LayoutSource::Default, 0, error);
 }
 
 }  // namespace tarvik

@@ -27,7 +27,7 @@ struct KeymapNames {
 // _VARIANT, _OPTIONS) when any is set, else by the system's keyboard file
 // (Debian's /etc/default/keyboard), else none (US). `source` says which, for
 // the user.
-KeymapNames systemKeymapNames(const std::string& keyboardFile, std::string& source);
+KeymapNames systemKeymapNames(const std::string& keyboardFile, LayoutSource& source);
 
 // The XKBMODEL, XKBLAYOUT, XKBVARIANT and XKBOPTIONS lines of a keyboard file
 // (shell assignments, values quoted or not).
@@ -35,9 +35,10 @@ KeymapNames parseKeyboardFile(std::string_view text);
 
 // A keymap compiled from `names`, with group `activeGroup` in force.
 // Nothing, and `error` says why, when libxkbcommon cannot compile it.
+// `file` is the keyboard file the names came from, if any.
 std::unique_ptr<KeyboardLayout> makeNamedKeyboardLayout(const KeymapNames& names,
-                                                        std::string source, unsigned activeGroup,
-                                                        std::string& error);
+                                                        LayoutSource source, unsigned activeGroup,
+                                                        std::string& error, std::string file = {});
 
 // The keymap and group of the X display `displayName` (empty: the one DISPLAY
 // names), followed through the XKB extension's notices. Nothing, and `error`

@@ -29,7 +29,7 @@ class WindowsKeyboardLayout final : public KeyboardLayout {
         std::snprintf(
             name, sizeof name, "%04x",
             static_cast<unsigned>(LOWORD(reinterpret_cast<UINT_PTR>(keyboardLayoutInFront()))));
-        return {name, "the program in front"};
+        return {name, LayoutSource::ProgramInFront, {}};
     }
 };
 

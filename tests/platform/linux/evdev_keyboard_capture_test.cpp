@@ -17,8 +17,8 @@
 
 #include "platform/key_table.h"
 #include "platform/linux/keyboard_capture_backends.h"
-#include "platform/linux/xkb_keyboard_layout.h"
 #include "platform/linux/unique_fd.h"
+#include "platform/linux/xkb_keyboard_layout.h"
 #include "platform/virtual/manual_clock.h"
 #include "tests/platform/captured_key_log.h"
 #include "tests/support/temp_folder.h"
@@ -333,7 +333,7 @@ TEST(EvdevEvents, keysAreNamedByTheLayoutInForce) {
     KeymapNames names;
     names.layout = "fr";
     std::string error;
-    const auto french = makeNamedKeyboardLayout(names, "test", 0, error);
+    const auto french = makeNamedKeyboardLayout(names, LayoutSource::Default, 0, error);
     ASSERT_NE(french, nullptr) << error;
     const Clock::TimePoint when(5s);
     const auto a = capturedKeyOfEvent(EV_KEY, KEY_Q, 1, when, french.get());

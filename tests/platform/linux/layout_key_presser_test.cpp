@@ -22,7 +22,7 @@ std::unique_ptr<KeyboardLayout> compiled(const char* layoutName) {
     KeymapNames names;
     names.layout = layoutName;
     std::string error;
-    auto layout = makeNamedKeyboardLayout(names, "test", 0, error);
+    auto layout = makeNamedKeyboardLayout(names, LayoutSource::Default, 0, error);
     EXPECT_NE(layout, nullptr) << error;
     return layout;
 }

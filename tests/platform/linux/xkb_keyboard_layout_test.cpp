@@ -28,7 +28,7 @@ KeymapNames named(std::string layout, std::string variant = {}) {
 
 std::unique_ptr<KeyboardLayout> compiled(const KeymapNames& names, unsigned group = 0) {
     std::string error;
-    auto layout = makeNamedKeyboardLayout(names, "test", group, error);
+    auto layout = makeNamedKeyboardLayout(names, LayoutSource::Default, group, error);
     EXPECT_NE(layout, nullptr) << error;
     return layout;
 }
@@ -140,7 +140,8 @@ TEST(XkbKeyboardLayoutTest, the_group_in_force_decides) {
 
 TEST(XkbKeyboardLayoutTest, a_layout_that_does_not_compile_is_refused) {
     std::string error;
-    EXPECT_EQ(makeNamedKeyboardLayout(named("no-such-layout"), "test", 0, error), nullptr);
+    EXPECT_EQ(makeNamedKeyboardLayout(named("no-such-layout"), LayoutSource::Default, 0, error),
+              nullptr);
     EXPECT_NE(error.find("no-such-layout"), std::string::npos) << error;
 }
 
@@ -163,17 +164,17 @@ TEST(XkbKeyboardLayoutTest, takes_the_names_from_the_environment_then_the_system
                              "XKB_DEFAULT_VARIANT", "XKB_DEFAULT_OPTIONS"}) {
         ::unsetenv(name);
     }
-    std::string source;
+    LayoutSource source = LayoutSource::Default;
     EXPECT_EQ(systemKeymapNames(file, source).layout, "de");
-    EXPECT_EQ(source, file);
+    EXPECT_EQ(source, LayoutSource::SystemFile);
 
     ::setenv("XKB_DEFAULT_LAYOUT", "fr", 1);
     EXPECT_EQ(systemKeymapNames(file, source).layout, "fr");
-    EXPECT_EQ(source, "XKB_DEFAULT_LAYOUT");
+    EXPECT_EQ(source, LayoutSource::Environment);
     ::unsetenv("XKB_DEFAULT_LAYOUT");
 
     EXPECT_EQ(systemKeymapNames((folder.path() / "none").string(), source), KeymapNames{});
-    EXPECT_EQ(source, "the default (us)");
+    EXPECT_EQ(source, LayoutSource::Default);
 }
 
 }  // namespace
