@@ -73,6 +73,7 @@ const PressCase kPressCases[] = {
     {"ru,us", "", 'A', {KEY_A, 0}},                 // Cyrillic group: the Latin group's key
     {"ru,us", "", 'C', {KEY_C, 0}},
     {"ru,us", "", '1', {KEY_1, 0}},
+    {"ru,fr", "", 'A', {KEY_Q, 0}},                 // the Latin group is French
     {"us", "dvorak", 'A', {KEY_A, 0}},
     {"us", "dvorak", 'O', {KEY_S, 0}},
     {"us", "dvorak", 'E', {KEY_D, 0}},
@@ -109,6 +110,7 @@ TEST(XkbKeyboardLayoutTest, names_a_pressed_key_as_windows_does_in_that_layout) 
     EXPECT_EQ(french->virtualKeyOf(KEY_ENTER), 13);
     EXPECT_EQ(compiled(named("de"))->virtualKeyOf(KEY_Y), 'Z');
     EXPECT_EQ(compiled(named("ru,us"))->virtualKeyOf(KEY_Q), 'Q');
+    EXPECT_EQ(compiled(named("ru,fr"))->virtualKeyOf(KEY_Q), 'A');
     EXPECT_EQ(compiled(named("us", "dvorak"))->virtualKeyOf(KEY_S), 'O');
     EXPECT_EQ(compiled(named("us"))->virtualKeyOf(KEY_E), 'E');
 }
