@@ -41,6 +41,8 @@ tests=(
     # the window by hand under Xvfb: clicks and the X server's key state.
     # python3 runs that test
     x11-utils xdotool xinput
+    # setxkbmap: the keyboard layout tests switch the test X server's layout
+    x11-xkb-utils
     # The Linux window's end-to-end tests under a real window manager and a
     # real tray host (hide to tray, the tray menu, iconify)
     openbox trayer
