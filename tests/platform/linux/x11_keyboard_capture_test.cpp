@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines macros (None, Bool) that clash with its names.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
@@ -153,6 +154,14 @@ TEST_F(X11KeyboardCaptureTest, keysFollowTheXServersLayoutAfterASwitch) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_TRUE(waitUntil([&] { return layout->keyOf('A')->evdevCode == kKeyQ; }));
     EXPECT_EQ(layout->describe().name, "French");
+
+    // A group switch (the user's layout hot key) without a new keymap.
+    const std::string twoGroups = "setxkbmap -display " + server_->display() + " us,fr";
+    ASSERT_EQ(std::system(twoGroups.c_str()), 0) << twoGroups;
+    EXPECT_TRUE(waitUntil([&] { return layout->keyOf('A')->evdevCode == kKeyA; }));
+    XkbLockGroup(keyboard_.get(), XkbUseCoreKbd, 1);
+    XFlush(keyboard_.get());
+    EXPECT_TRUE(waitUntil([&] { return layout->keyOf('A')->evdevCode == kKeyQ; }));
 
     auto capture = makeX11KeyboardCapture(server_->display(), *clock_, std::move(layout));
     CapturedKeyLog log;
