@@ -22,9 +22,9 @@ build_and_run=(
     # key sources, the pointer's libinput properties),
     # libjpeg-turbo for the skin images, Qt 6
     libevdev-dev libx11-dev libxext-dev libxtst-dev libxi-dev libjpeg62-turbo-dev qt6-base-dev
-    # The keyboard layout in force (keymaps compiled from names, and the X
-    # server's keymap)
-    libxkbcommon-dev libxkbcommon-x11-dev
+    # The keyboard layout in force (keymaps compiled from names, the X
+    # server's keymap, and the Wayland compositor's)
+    libxkbcommon-dev libxkbcommon-x11-dev libwayland-dev
     # Qt's Wayland platform, for a Wayland session
     qt6-wayland
     # A CJK font for the Chinese texts; the window's English text font where

@@ -50,6 +50,7 @@ constexpr auto kTexts = std::to_array<Entry>({
     {UserText::KeyboardLayoutInUse, "keyboard layout for pressed and recorded keys: %1 (from %2)",
      "按键与录制所用的键盘布局：%1（来自%2）"},
     {UserText::LayoutFromXServer, "the X server", "X 服务器"},
+    {UserText::LayoutFromCompositor, "the Wayland compositor", "Wayland 合成器"},
     {UserText::LayoutFromEnvironment, "the XKB_DEFAULT_* variables", "XKB_DEFAULT_* 环境变量"},
     {UserText::LayoutFromFile, "%1", "%1"},
     {UserText::LayoutByDefault, "the default, as nothing names a layout",

@@ -40,6 +40,7 @@ enum class UserText {
     CurrentConfiguration,  // %1: its number
     KeyboardLayoutInUse,   // %1: the layout's name, %2: where it was learnt (below)
     LayoutFromXServer,
+    LayoutFromCompositor,
     LayoutFromEnvironment,
     LayoutFromFile,  // %1: the file
     LayoutByDefault,

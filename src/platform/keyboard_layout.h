@@ -25,6 +25,7 @@ struct LayoutKey {
 // Where the program learnt the layout in force.
 enum class LayoutSource {
     XServer,         // the X server's keymap and group
+    Compositor,      // the Wayland compositor's keymap
     Environment,     // the XKB_DEFAULT_* variables
     SystemFile,      // the system's keyboard file
     Default,         // nothing named one: US

@@ -253,6 +253,8 @@ void sayKeyboardLayout(const Command& command, UiLanguage language) {
             switch (description.source) {
                 case LayoutSource::XServer:
                     return UserText::LayoutFromXServer;
+                case LayoutSource::Compositor:
+                    return UserText::LayoutFromCompositor;
                 case LayoutSource::Environment:
                     return UserText::LayoutFromEnvironment;
                 case LayoutSource::SystemFile:

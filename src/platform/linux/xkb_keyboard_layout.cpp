@@ -1,5 +1,9 @@
 #include "platform/linux/xkb_keyboard_layout.h"
 
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 // xcb's XKB header names a member "explicit", which C++ reserves.
 #define explicit explicit_
@@ -8,12 +12,15 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "platform/key_table.h"
@@ -422,6 +429,121 @@ class X11KeyboardLayout final : public TableKeyboardLayout {
     xkb_layout_index_t group_ = 0;
 };
 
+// The keymap a Wayland compositor hands every client with a keyboard
+// (wl_keyboard.keymap), sent again when it changes. The group in force comes
+// only to a client with the keyboard focus, which this one never has: the
+// first group counts.
+class WaylandKeyboardLayout final : public TableKeyboardLayout {
+  public:
+    WaylandKeyboardLayout(wl_display* display, ContextPtr context)
+        : TableKeyboardLayout(LayoutSource::Compositor, {}),
+          display_(display),
+          context_(std::move(context)) {
+        registry_ = wl_display_get_registry(display_);
+        wl_registry_add_listener(registry_, &kRegistryListener, this);
+        // The seat, then its keyboard, then the keymap: a round trip each.
+        for (int i = 0; i < 3 && !keymap_; ++i) {
+            wl_display_roundtrip(display_);
+        }
+    }
+    ~WaylandKeyboardLayout() override {
+        if (keyboard_ != nullptr) {
+            wl_keyboard_destroy(keyboard_);
+        }
+        if (seat_ != nullptr) {
+            wl_seat_destroy(seat_);
+        }
+        wl_registry_destroy(registry_);
+        wl_display_disconnect(display_);
+    }
+    WaylandKeyboardLayout(const WaylandKeyboardLayout&) = delete;
+    WaylandKeyboardLayout& operator=(const WaylandKeyboardLayout&) = delete;
+
+    bool loaded() const { return keymap_ != nullptr; }
+
+  private:
+    // Reads what the compositor sent since the last look-up, without waiting.
+    void follow() override {
+        while (wl_display_prepare_read(display_) != 0) {
+            wl_display_dispatch_pending(display_);
+        }
+        wl_display_flush(display_);
+        pollfd ready{wl_display_get_fd(display_), POLLIN, 0};
+        if (::poll(&ready, 1, 0) > 0) {
+            wl_display_read_events(display_);
+        } else {
+            wl_display_cancel_read(display_);
+        }
+        wl_display_dispatch_pending(display_);
+    }
+
+    static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version) {
+        auto* self = static_cast<WaylandKeyboardLayout*>(data);
+        if (self->seat_ == nullptr && std::string_view(interface) == wl_seat_interface.name) {
+            self->seat_ = static_cast<wl_seat*>(
+                wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+            wl_seat_add_listener(self->seat_, &kSeatListener, self);
+        }
+    }
+    static void globalRemove(void*, wl_registry*, std::uint32_t) {}
+
+    static void capabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
+        auto* self = static_cast<WaylandKeyboardLayout*>(data);
+        if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && self->keyboard_ == nullptr) {
+            self->keyboard_ = wl_seat_get_keyboard(seat);
+            wl_keyboard_add_listener(self->keyboard_, &kKeyboardListener, self);
+        }
+    }
+    static void seatName(void*, wl_seat*, const char*) {}
+
+    static void keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
+                       std::uint32_t size) {
+        auto* self = static_cast<WaylandKeyboardLayout*>(data);
+        if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+            void* text = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (text != MAP_FAILED) {
+                KeymapPtr keymap(xkb_keymap_new_from_buffer(
+                    self->context_.get(), static_cast<const char*>(text),
+                    ::strnlen(static_cast<const char*>(text), size), XKB_KEYMAP_FORMAT_TEXT_V1,
+                    XKB_KEYMAP_COMPILE_NO_FLAGS));
+                ::munmap(text, size);
+                if (keymap) {
+                    self->keymap_ = std::move(keymap);
+                    self->load(self->keymap_.get(), self->group_);
+                }
+            }
+        }
+        ::close(fd);
+    }
+    static void modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
+                          std::uint32_t, std::uint32_t group) {
+        auto* self = static_cast<WaylandKeyboardLayout*>(data);
+        if (group != self->group_ && self->keymap_) {
+            self->group_ = group;
+            self->load(self->keymap_.get(), self->group_);
+        }
+    }
+    static void enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+    static void leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+    static void key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
+                    std::uint32_t) {}
+    static void repeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+
+    static constexpr wl_registry_listener kRegistryListener{global, globalRemove};
+    static constexpr wl_seat_listener kSeatListener{capabilities, seatName};
+    static constexpr wl_keyboard_listener kKeyboardListener{keymap, enter,     leave,
+                                                            key,    modifiers, repeatInfo};
+
+    wl_display* display_;
+    ContextPtr context_;
+    wl_registry* registry_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    wl_keyboard* keyboard_ = nullptr;
+    KeymapPtr keymap_;
+    xkb_layout_index_t group_ = 0;
+};
+
 std::string trimmedValue(std::string value) {
     const auto first = value.find_first_not_of(" \t");
     const auto last = value.find_last_not_of(" \t\r");
@@ -569,8 +691,37 @@ std::unique_ptr<KeyboardLayout> makeX11KeyboardLayout(const std::string& display
     return layout;
 }
 
+std::unique_ptr<KeyboardLayout> makeWaylandKeyboardLayout(const std::string& displayName,
+                                                          std::string& error) {
+    wl_display* display = wl_display_connect(displayName.empty() ? nullptr : displayName.c_str());
+    if (display == nullptr) {
+        error = "no Wayland compositor can be reached";
+        return nullptr;
+    }
+    ContextPtr context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    if (!context) {
+        wl_display_disconnect(display);
+        error = "libxkbcommon cannot start";
+        return nullptr;
+    }
+    auto layout = std::make_unique<WaylandKeyboardLayout>(display, std::move(context));
+    if (!layout->loaded()) {
+        error = "the Wayland compositor gave no keymap";
+        return nullptr;
+    }
+    return layout;
+}
+
 std::unique_ptr<KeyboardLayout> makeSystemKeyboardLayout() {
     std::string error;
+    // In a Wayland session the compositor's keymap is the one in force (an
+    // Xwayland server only copies it).
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != '\0') {
+        if (auto layout = makeWaylandKeyboardLayout({}, error)) {
+            return layout;
+        }
+    }
     const char* display = std::getenv("DISPLAY");
     if (display != nullptr && *display != '\0') {
         if (auto layout = makeX11KeyboardLayout({}, error)) {

@@ -40,6 +40,12 @@ std::unique_ptr<KeyboardLayout> makeNamedKeyboardLayout(const KeymapNames& names
                                                         LayoutSource source, unsigned activeGroup,
                                                         std::string& error, std::string file = {});
 
+// The keymap the Wayland compositor `displayName` (empty: the one
+// WAYLAND_DISPLAY names) hands its clients, followed when it sends another.
+// Nothing, and `error` says why, without a compositor or a keyboard.
+std::unique_ptr<KeyboardLayout> makeWaylandKeyboardLayout(const std::string& displayName,
+                                                          std::string& error);
+
 // The keymap and group of the X display `displayName` (empty: the one DISPLAY
 // names), followed through the XKB extension's notices. Nothing, and `error`
 // says why, without a display or XKB.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -9,6 +11,8 @@
 #include "platform/key_table.h"
 #include "platform/linux/xkb_keyboard_layout.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/weston_server.h"
+#include "tests/support/xvfb_server.h"
 
 namespace tarvik {
 namespace {
@@ -177,6 +181,33 @@ TEST(XkbKeyboardLayoutTest, takes_the_names_from_the_environment_then_the_system
 
     EXPECT_EQ(systemKeymapNames((folder.path() / "none").string(), source), KeymapNames{});
     EXPECT_EQ(source, LayoutSource::Default);
+}
+
+// On Wayland the keymap is the one the compositor hands its clients.
+TEST(XkbKeyboardLayoutTest, takes_the_wayland_compositors_keymap) {
+    if (!XvfbServer::installed() || !WestonServer::installed()) {
+        GTEST_SKIP() << "Xvfb or weston is not installed";
+    }
+    XvfbServer xvfb;
+    ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+    const TempFolder folder;
+    const std::filesystem::path runtime = folder.path() / "run";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    // Weston on X takes the X server's keymap and hands it on.
+    const std::string french = "setxkbmap -display " + xvfb.display() + " fr";
+    ASSERT_EQ(std::system(french.c_str()), 0) << french;
+    const auto weston =
+        std::make_unique<WestonServer>(xvfb.display(), runtime, folder.path() / "home", 200, 200);
+    ASSERT_TRUE(weston->ready()) << weston->log();
+    std::string error;
+    const auto layout =
+        makeWaylandKeyboardLayout((runtime / WestonServer::kSocket).string(), error);
+    ASSERT_NE(layout, nullptr) << error;
+    EXPECT_EQ(layout->keyOf('A')->evdevCode, KEY_Q);
+    EXPECT_EQ(layout->virtualKeyOf(KEY_Q), 'A');
+    EXPECT_EQ(layout->describe().source, LayoutSource::Compositor);
+    EXPECT_EQ(layout->describe().name, "French");
 }
 
 }  // namespace
