@@ -22,6 +22,9 @@ build_and_run=(
     # key sources, the pointer's libinput properties),
     # libjpeg-turbo for the skin images, Qt 6
     libevdev-dev libx11-dev libxext-dev libxtst-dev libxi-dev libjpeg62-turbo-dev qt6-base-dev
+    # The keyboard layout in force (keymaps compiled from names, the X
+    # server's keymap, and the Wayland compositor's)
+    libxkbcommon-dev libxkbcommon-x11-dev libwayland-dev
     # Qt's Wayland platform, for a Wayland session
     qt6-wayland
     # A CJK font for the Chinese texts; the window's English text font where
@@ -38,6 +41,8 @@ tests=(
     # the window by hand under Xvfb: clicks and the X server's key state.
     # python3 runs that test
     x11-utils xdotool xinput
+    # setxkbmap: the keyboard layout tests switch the test X server's layout
+    x11-xkb-utils
     # The Linux window's end-to-end tests under a real window manager and a
     # real tray host (hide to tray, the tray menu, iconify)
     openbox trayer

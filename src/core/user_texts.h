@@ -38,6 +38,13 @@ enum class UserText {
     NoOwnerRuns,
     OwnerRuns,
     CurrentConfiguration,  // %1: its number
+    KeyboardLayoutInUse,   // %1: the layout's name, %2: where it was learnt (below)
+    LayoutFromXServer,
+    LayoutFromCompositor,
+    LayoutFromEnvironment,
+    LayoutFromFile,  // %1: the file
+    LayoutByDefault,
+    LayoutOfProgramInFront,
     // A desktop setting that cannot be applied: `tarvikctl status` names the
     // setting, the window writes the reason under its control.
     PointerSpeedLimit,  // %1: the reason

@@ -16,6 +16,7 @@ struct CapturedKey {
     std::uint8_t virtualKey = 0;  // Windows virtual-key code: the program's key vocabulary
     bool down = true;             // key-down (auto-repeats are passed on as further downs)
     Clock::TimePoint when{};      // monotonic time the key was struck, taken by the capture
+    std::uint16_t scanCode = 0;   // set-1 scan code of the physical key, where the capture knows it
 };
 
 class KeyboardCapture {

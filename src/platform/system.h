@@ -11,6 +11,7 @@
 #include "platform/hid_backend.h"
 #include "platform/input_synth.h"
 #include "platform/keyboard_capture.h"
+#include "platform/keyboard_layout.h"
 #include "platform/launcher.h"
 #include "platform/owner_channel.h"
 
@@ -23,6 +24,10 @@ std::unique_ptr<HidBackend> connectVirtualMouse(const std::string& address, std:
 std::unique_ptr<InputSynth> makeSystemInputSynth();
 // The recorder's keyboard capture; `clock` times the keys and must outlive it.
 std::unique_ptr<KeyboardCapture> makeSystemKeyboardCapture(const Clock& clock);
+// The keyboard layout in force (Linux: the X server's, else the one the
+// environment or the system's keyboard file names, else US); nothing when
+// no keymap can be had at all.
+std::unique_ptr<KeyboardLayout> makeSystemKeyboardLayout();
 std::unique_ptr<DesktopSettings> makeSystemDesktopSettings();
 std::unique_ptr<Launcher> makeSystemLauncher();
 std::unique_ptr<Clock> makeSteadyClock();

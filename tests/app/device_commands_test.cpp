@@ -419,6 +419,23 @@ TEST_F(DeviceCommandsTest, WithoutTheOwnersLockNothingRunsOrChanges) {
 }
 #endif
 
+TEST_F(DeviceCommandsTest, StatusNamesTheKeyboardLayoutAndWhereItCameFrom) {
+    struct NamedLayout final : KeyboardLayout {
+        std::optional<LayoutKey> keyOf(std::uint8_t) override { return std::nullopt; }
+        std::optional<std::uint8_t> virtualKeyOf(std::uint16_t) override { return std::nullopt; }
+        LayoutDescription describe() override {
+            return {"French", LayoutSource::SystemFile, "/etc/default/keyboard"};
+        }
+    };
+    devices.keyboardLayout = [] { return std::make_unique<NamedLayout>(); };
+    const Result status = run({"status"});
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_NE(status.out.find("keyboard layout for pressed and recorded keys: French (from "
+                              "/etc/default/keyboard)\n"),
+              std::string::npos)
+        << status.out;
+}
+
 class RunCommandTest : public DeviceCommandsTest {
   protected:
     ~RunCommandTest() override {

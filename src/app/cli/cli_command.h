@@ -39,5 +39,8 @@ int resetCommand(const Command& command);
 int importMacrosCommand(const Command& command);
 int runCommand(const Command& command);
 int statusCommand(const Command& command);
+// A line naming the keyboard layout keys are pressed and recorded by, and
+// where it comes from; nothing without a layout service.
+void sayKeyboardLayout(const Command& command, UiLanguage language);
 
 }  // namespace tarvik::cli

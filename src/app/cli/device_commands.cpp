@@ -243,6 +243,35 @@ int importMacrosCommand(const Command& command) {
                     {std::string(shell_request::kImportMacros), absolutePath(command.args[0])});
 }
 
+void sayKeyboardLayout(const Command& command, UiLanguage language) {
+    if (!command.devices.keyboardLayout) {
+        return;
+    }
+    if (const auto layout = command.devices.keyboardLayout()) {
+        const LayoutDescription description = layout->describe();
+        const UserText source = [&] {
+            switch (description.source) {
+                case LayoutSource::XServer:
+                    return UserText::LayoutFromXServer;
+                case LayoutSource::Compositor:
+                    return UserText::LayoutFromCompositor;
+                case LayoutSource::Environment:
+                    return UserText::LayoutFromEnvironment;
+                case LayoutSource::SystemFile:
+                    return UserText::LayoutFromFile;
+                case LayoutSource::ProgramInFront:
+                    return UserText::LayoutOfProgramInFront;
+                case LayoutSource::Default:
+                    break;
+            }
+            return UserText::LayoutByDefault;
+        }();
+        command.out << userText(UserText::KeyboardLayoutInUse, language,
+                                {description.name, userText(source, language, {description.file})})
+                    << '\n';
+    }
+}
+
 int statusCommand(const Command& command) {
     requireArgs(command, 0, 0);
     requireSettingsFile(command.paths);
@@ -281,6 +310,7 @@ int statusCommand(const Command& command) {
             }
             say(UserText::CurrentConfiguration, {std::to_string(status->curConfig)});
             sayLimits(status->desktop);
+            sayKeyboardLayout(command, language);
             return 0;
         }
         if (call.status != OwnerCallStatus::NoOwner) {
@@ -297,6 +327,7 @@ int statusCommand(const Command& command) {
             sayLimits({desktop->pointerSpeedLimit(), desktop->wheelScrollLinesLimit()});
         }
     }
+    sayKeyboardLayout(command, language);
     return 0;
 }
 

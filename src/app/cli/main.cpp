@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
     devices.virtualMouse = tarvik::connectVirtualMouse;
     devices.inputSynth = tarvik::makeSystemInputSynth;
     devices.desktopSettings = tarvik::makeSystemDesktopSettings;
+    devices.keyboardLayout = tarvik::makeSystemKeyboardLayout;
     devices.launcher = tarvik::makeSystemLauncher;
     devices.clock = tarvik::makeSteadyClock;
     devices.ownerChannel = tarvik::makeSystemOwnerChannel;

@@ -262,6 +262,7 @@ int doctor(const Command& command) {
     const std::vector<Finding> findings =
         examineMachine(command.devices.machineFacts(), limits, language);
     command.out << describeFindings(findings, language);
+    cli::sayKeyboardLayout(command, language);
     return doctorExitStatus(findings);
 }
 

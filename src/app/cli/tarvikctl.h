@@ -16,6 +16,7 @@
 #include "platform/desktop_settings.h"
 #include "platform/hid_backend.h"
 #include "platform/input_synth.h"
+#include "platform/keyboard_layout.h"
 #include "platform/launcher.h"
 #include "platform/machine_facts.h"
 #include "platform/owner_channel.h"
@@ -53,6 +54,8 @@ struct DeviceServices {
         virtualMouse;
     std::function<std::unique_ptr<InputSynth>()> inputSynth;
     std::function<std::unique_ptr<DesktopSettings>()> desktopSettings;
+    // The keyboard layout keys are pressed and recorded by.
+    std::function<std::unique_ptr<KeyboardLayout>()> keyboardLayout;
     std::function<std::unique_ptr<Launcher>()> launcher;
     std::function<std::unique_ptr<Clock>()> clock;
     // The one owner of each mouse: its lock and control channel. Without

@@ -252,6 +252,7 @@ int run(int argc, char** argv) {
          }});
     editorView.setEditor(&editor);
     mainWindow.setMacroControls(&editor);
+    const std::unique_ptr<KeyboardLayout> keyboardLayout = makeSystemKeyboardLayout();
     const WindowInputFilter inputFilter(
         window,
         {
@@ -259,6 +260,7 @@ int run(int argc, char** argv) {
             .ownWindowKey = [&capture](std::uint8_t key,
                                        bool down) { capture.ownWindowKey(key, down); },
             .rightButtonReleased = [&editorView](QPoint at) { editorView.rightButtonReleased(at); },
+            .layout = keyboardLayout.get(),
         });
     // Undone first at the end: the window no longer reaches the editor.
     struct Detach {

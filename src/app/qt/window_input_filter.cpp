@@ -9,7 +9,13 @@
 
 namespace tarvik {
 
-std::optional<std::uint8_t> virtualKeyOf(const QKeyEvent& event) {
+std::optional<std::uint8_t> virtualKeyOf(const QKeyEvent& event, KeyboardLayout* layout) {
+    if (layout != nullptr && event.nativeScanCode() > 8) {
+        if (const auto key =
+                layout->virtualKeyOf(static_cast<std::uint16_t>(event.nativeScanCode() - 8))) {
+            return key;
+        }
+    }
     if (event.nativeVirtualKey() != 0) {
         if (const auto key = virtualKeyOfKeysym(event.nativeVirtualKey())) {
             return key;
@@ -64,7 +70,7 @@ bool WindowInputFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool down = type == QEvent::KeyPress;
-    const std::optional<std::uint8_t> code = virtualKeyOf(*key);
+    const std::optional<std::uint8_t> code = virtualKeyOf(*key, handlers_.layout);
     if (handlers_.ownWindowRecording && handlers_.ownWindowRecording()) {
         // Every key goes to the recorder and to no control. A held key
         // repeats its down; the ups X sends between the repeats are not ups.

@@ -12,13 +12,16 @@
 
 class QKeyEvent;
 
+#include "platform/keyboard_layout.h"
+
 namespace tarvik {
 
-// The program's virtual-key code of a Qt key event: from its X keysym, else
-// from its evdev key code (the native scan code less 8), else from the Qt key
-// for the keys the window's filter needs. Nothing for a key the key table
-// does not know.
-std::optional<std::uint8_t> virtualKeyOf(const QKeyEvent& event);
+// The program's virtual-key code of a Qt key event: its evdev key code (the
+// native scan code less 8) as `layout` names it, as the desktop capture
+// does; else from its X keysym, else from its evdev key code by the key
+// table, else from the Qt key for the keys the window's filter needs.
+// Nothing for a key the key table does not know.
+std::optional<std::uint8_t> virtualKeyOf(const QKeyEvent& event, KeyboardLayout* layout = nullptr);
 
 class WindowInputFilter final : public QObject {
   public:
@@ -27,6 +30,8 @@ class WindowInputFilter final : public QObject {
         std::function<bool()> ownWindowRecording;
         std::function<void(std::uint8_t virtualKey, bool down)> ownWindowKey;
         std::function<void(QPoint globalPos)> rightButtonReleased;
+        // Names the keys typed into the window; none: by keysym and key table.
+        KeyboardLayout* layout = nullptr;
     };
 
     // Installs itself on the application for the widgets of `window`.

@@ -97,8 +97,9 @@ std::unique_ptr<EvdevKeyboard> openKeyboard(const std::string& path, bool& reada
 
 class EvdevKeyboardCapture final : public KeyboardCapture {
   public:
-    EvdevKeyboardCapture(EvdevKeyboardOpener open, const Clock& clock)
-        : open_(std::move(open)), clock_(clock) {}
+    EvdevKeyboardCapture(EvdevKeyboardOpener open, const Clock& clock,
+                         std::unique_ptr<KeyboardLayout> layout)
+        : open_(std::move(open)), clock_(clock), layout_(std::move(layout)) {}
     ~EvdevKeyboardCapture() override { stop(); }
     EvdevKeyboardCapture(const EvdevKeyboardCapture&) = delete;
     EvdevKeyboardCapture& operator=(const EvdevKeyboardCapture&) = delete;
@@ -199,8 +200,9 @@ class EvdevKeyboardCapture final : public KeyboardCapture {
             if (keyboard.grabbed) {
                 for (std::size_t i = 0; i < count; ++i) {
                     const input_event& event = events[i];
-                    if (const auto key = capturedKeyOfEvent(event.type, event.code, event.value,
-                                                            timeOf(*keyboard.device, event))) {
+                    if (const auto key =
+                            capturedKeyOfEvent(event.type, event.code, event.value,
+                                               timeOf(*keyboard.device, event), layout_.get())) {
                         deliver(*key);
                     }
                 }
@@ -261,6 +263,7 @@ class EvdevKeyboardCapture final : public KeyboardCapture {
 
     EvdevKeyboardOpener open_;
     const Clock& clock_;
+    std::unique_ptr<KeyboardLayout> layout_;
     std::mutex mutex_;  // start and stop
     mutable std::mutex problemMutex_;
     std::string problem_;
@@ -295,15 +298,20 @@ bool anyKeyDownIn(std::span<const std::uint8_t> keyStateBits) {
 }
 
 std::optional<CapturedKey> capturedKeyOfEvent(std::uint16_t type, std::uint16_t code,
-                                              std::int32_t value, Clock::TimePoint when) {
+                                              std::int32_t value, Clock::TimePoint when,
+                                              KeyboardLayout* layout) {
     if (type != EV_KEY || value < 0 || value > 2) {
         return std::nullopt;
     }
-    const auto virtualKey = virtualKeyOfEvdevCode(code);
+    const auto virtualKey =
+        layout != nullptr ? layout->virtualKeyOf(code) : virtualKeyOfEvdevCode(code);
     if (!virtualKey) {
         return std::nullopt;
     }
-    return CapturedKey{*virtualKey, value != 0, when};
+    // Scan codes belong to the physical key: the one a US layout gives it.
+    const auto usKey = virtualKeyOfEvdevCode(code);
+    return CapturedKey{*virtualKey, value != 0, when,
+                       usKey ? scanCodeOf(*usKey) : std::uint16_t{0}};
 }
 
 Clock::TimePoint strikeTime(std::chrono::nanoseconds eventTime,
@@ -346,8 +354,9 @@ std::vector<std::unique_ptr<EvdevKeyboard>> openEvdevKeyboards(const std::string
 }
 
 std::unique_ptr<KeyboardCapture> makeEvdevKeyboardCapture(EvdevKeyboardOpener open,
-                                                          const Clock& clock) {
-    return std::make_unique<EvdevKeyboardCapture>(std::move(open), clock);
+                                                          const Clock& clock,
+                                                          std::unique_ptr<KeyboardLayout> layout) {
+    return std::make_unique<EvdevKeyboardCapture>(std::move(open), clock, std::move(layout));
 }
 
 }  // namespace tarvik

@@ -37,7 +37,7 @@ std::unique_ptr<InputSynth> makeUnavailableInputSynth(std::string problem) {
 std::unique_ptr<InputSynth> makeSystemInputSynth() {
     std::string uinputProblem;
     if (::access(kUinputPath, W_OK) == 0) {
-        if (auto synth = makeUinputSynth(kUinputPath, uinputProblem)) {
+        if (auto synth = makeUinputSynth(kUinputPath, uinputProblem, makeSystemKeyboardLayout())) {
             return synth;
         }
     } else if (errno == ENOENT) {

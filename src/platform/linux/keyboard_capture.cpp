@@ -41,7 +41,8 @@ std::unique_ptr<KeyboardCapture> makeSystemKeyboardCapture(const Clock& clock) {
     std::string evdevProblem;
     if (!openEvdevKeyboards(kInputFolder, evdevProblem).empty()) {
         return makeEvdevKeyboardCapture(
-            [](std::string& problem) { return openEvdevKeyboards(kInputFolder, problem); }, clock);
+            [](std::string& problem) { return openEvdevKeyboards(kInputFolder, problem); }, clock,
+            makeSystemKeyboardLayout());
     }
     // Under Wayland an X grab would only take the keys meant for X programs.
     if (isWaylandSession()) {
@@ -51,7 +52,7 @@ std::unique_ptr<KeyboardCapture> makeSystemKeyboardCapture(const Clock& clock) {
     }
     const char* display = std::getenv("DISPLAY");
     if (display != nullptr && *display != '\0') {
-        return makeX11KeyboardCapture({}, clock);
+        return makeX11KeyboardCapture({}, clock, makeSystemKeyboardLayout());
     }
     return makeUnavailableKeyboardCapture(
         "Without an X display the keyboard cannot be captured, "

@@ -15,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard_capture.h"
+#include "platform/keyboard_layout.h"
 #include "platform/linux/own_input_device.h"
 
 namespace tarvik {
@@ -62,9 +63,11 @@ bool isRecordableKeyboard(std::span<const std::uint8_t> eventTypeBits,
 bool anyKeyDownIn(std::span<const std::uint8_t> keyStateBits);
 
 // The key of one evdev event: EV_KEY with value 1 (down), 2 (auto-repeat,
-// another down) or 0 (up), of a key the key table knows. Nothing otherwise.
+// another down) or 0 (up), named as `layout` says (without one, by its US
+// position in the key table). Nothing for other events and unnamed keys.
 std::optional<CapturedKey> capturedKeyOfEvent(std::uint16_t type, std::uint16_t code,
-                                              std::int32_t value, Clock::TimePoint when);
+                                              std::int32_t value, Clock::TimePoint when,
+                                              KeyboardLayout* layout = nullptr);
 
 // When an event stamped `eventTime` on CLOCK_MONOTONIC was struck, on `clock`
 // whose time is `clockNow` while CLOCK_MONOTONIC reads `monotonicNow`. A stamp
@@ -72,14 +75,16 @@ std::optional<CapturedKey> capturedKeyOfEvent(std::uint16_t type, std::uint16_t 
 Clock::TimePoint strikeTime(std::chrono::nanoseconds eventTime,
                             std::chrono::nanoseconds monotonicNow, Clock::TimePoint clockNow);
 
-// Grabs the keyboards that `open` gives for each recording.
-std::unique_ptr<KeyboardCapture> makeEvdevKeyboardCapture(EvdevKeyboardOpener open,
-                                                          const Clock& clock);
+// Grabs the keyboards that `open` gives for each recording; names the keys
+// by `layout` (without one, by their US positions).
+std::unique_ptr<KeyboardCapture> makeEvdevKeyboardCapture(
+    EvdevKeyboardOpener open, const Clock& clock, std::unique_ptr<KeyboardLayout> layout = nullptr);
 
 // Grabs the keyboard of the X display `displayName` (empty: the one DISPLAY
-// names).
-std::unique_ptr<KeyboardCapture> makeX11KeyboardCapture(std::string displayName,
-                                                        const Clock& clock);
+// names); names the keys by `layout` (without one, by the first group's
+// keysyms).
+std::unique_ptr<KeyboardCapture> makeX11KeyboardCapture(
+    std::string displayName, const Clock& clock, std::unique_ptr<KeyboardLayout> layout = nullptr);
 
 // Captures nothing: start() fails with `problem`; reach() is OwnWindow.
 std::unique_ptr<KeyboardCapture> makeUnavailableKeyboardCapture(std::string problem);

@@ -11,6 +11,7 @@
 
 #include "platform/key_table.h"
 #include "platform/linux/input_synth_backends.h"
+#include "platform/linux/layout_key_presser.h"
 #include "platform/linux/own_input_device.h"
 
 namespace tarvik {
@@ -31,7 +32,11 @@ unsigned int buttonCode(MouseButton button) {
 
 class UinputSynth final : public InputSynth {
   public:
-    UinputSynth(int fd, libevdev_uinput* device) : fd_(fd), device_(device) {}
+    UinputSynth(int fd, libevdev_uinput* device, std::unique_ptr<KeyboardLayout> layout)
+        : fd_(fd),
+          device_(device),
+          layout_(std::move(layout)),
+          presser_(layout_.get(), [this](std::uint16_t code, int value) { emit(code, value); }) {}
     // Destroying the device makes the kernel release every key and button
     // still down on it, even when the process dies; the program releases
     // them itself first (HeldInputLedger), as XTest has no such safety net.
@@ -43,10 +48,8 @@ class UinputSynth final : public InputSynth {
     UinputSynth& operator=(const UinputSynth&) = delete;
 
     void key(const KeyStroke& stroke) override {
-        const std::uint16_t code = evdevCodeOf(stroke.virtualKey);
-        if (code != 0) {
-            emit(code, stroke.up ? 0 : 1);
-        }
+        const std::lock_guard lock(keyMutex_);
+        presser_.key(stroke);
     }
 
     void mouseButton(MouseButton button, bool down) override {
@@ -71,11 +74,15 @@ class UinputSynth final : public InputSynth {
     std::mutex mutex_;
     int fd_;
     libevdev_uinput* device_;
+    std::unique_ptr<KeyboardLayout> layout_;
+    std::mutex keyMutex_;  // the presser's record of held keys
+    LayoutKeyPresser presser_;
 };
 
 }  // namespace
 
-std::unique_ptr<InputSynth> makeUinputSynth(const std::string& devicePath, std::string& error) {
+std::unique_ptr<InputSynth> makeUinputSynth(const std::string& devicePath, std::string& error,
+                                            std::unique_ptr<KeyboardLayout> layout) {
     const int fd = ::open(devicePath.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open " + devicePath + ": " + std::strerror(errno);
@@ -90,6 +97,14 @@ std::unique_ptr<InputSynth> makeUinputSynth(const std::string& devicePath, std::
     for (const KeyMapping& mapping : keyMappings()) {
         if (mapping.evdevCode != 0) {
             libevdev_enable_event_code(prototype, EV_KEY, mapping.evdevCode, nullptr);
+        }
+    }
+    // Every key of the main block, since a layout may put a character on a
+    // key that has no virtual key of its own (KEY_RO, KEY_YEN, ...); not the
+    // power key, which the desktop would watch.
+    for (unsigned int code = KEY_ESC; code <= KEY_COMPOSE; ++code) {
+        if (code != KEY_POWER) {
+            libevdev_enable_event_code(prototype, EV_KEY, code, nullptr);
         }
     }
     for (const MouseButton button : {MouseButton::Left, MouseButton::Right, MouseButton::Middle}) {
@@ -114,7 +129,7 @@ std::unique_ptr<InputSynth> makeUinputSynth(const std::string& devicePath, std::
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<UinputSynth>(fd, device);
+    return std::make_unique<UinputSynth>(fd, device, std::move(layout));
 }
 
 }  // namespace tarvik

@@ -58,8 +58,9 @@ bool isKeypadNavigation(KeySym keysym) {
 
 class X11KeyboardCapture final : public KeyboardCapture {
   public:
-    X11KeyboardCapture(std::string displayName, const Clock& clock)
-        : displayName_(std::move(displayName)), clock_(clock) {}
+    X11KeyboardCapture(std::string displayName, const Clock& clock,
+                       std::unique_ptr<KeyboardLayout> layout)
+        : displayName_(std::move(displayName)), clock_(clock), layout_(std::move(layout)) {}
     ~X11KeyboardCapture() override { stop(); }
     X11KeyboardCapture(const X11KeyboardCapture&) = delete;
     X11KeyboardCapture& operator=(const X11KeyboardCapture&) = delete;
@@ -257,6 +258,14 @@ class X11KeyboardCapture final : public KeyboardCapture {
     // Num Lock is on (and Shift is not held), as on Windows.
     std::optional<std::uint8_t> virtualKeyOf(unsigned int keycode, unsigned int state) const {
         KeySym keysym = XkbKeycodeToKeysym(display_, static_cast<KeyCode>(keycode), 0, 0);
+        // X keycodes are evdev codes + 8; the layout names them as the evdev
+        // capture does, in the group in force.
+        if (layout_ && !isKeypadNavigation(keysym) && keycode >= 8) {
+            if (const auto virtualKey =
+                    layout_->virtualKeyOf(static_cast<std::uint16_t>(keycode - 8))) {
+                return virtualKey;
+            }
+        }
         if (isKeypadNavigation(keysym)) {
             const unsigned int numLock = XkbKeysymToModifiers(display_, XK_Num_Lock);
             const bool numLockOn = numLock != 0 && (state & numLock) != 0;
@@ -329,13 +338,14 @@ class X11KeyboardCapture final : public KeyboardCapture {
     std::set<unsigned int> ownKeysDown_;
     UniqueFd wakeWrite_;
     std::thread thread_;
+    std::unique_ptr<KeyboardLayout> layout_;
 };
 
 }  // namespace
 
-std::unique_ptr<KeyboardCapture> makeX11KeyboardCapture(std::string displayName,
-                                                        const Clock& clock) {
-    return std::make_unique<X11KeyboardCapture>(std::move(displayName), clock);
+std::unique_ptr<KeyboardCapture> makeX11KeyboardCapture(std::string displayName, const Clock& clock,
+                                                        std::unique_ptr<KeyboardLayout> layout) {
+    return std::make_unique<X11KeyboardCapture>(std::move(displayName), clock, std::move(layout));
 }
 
 }  // namespace tarvik

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/system.h"
+#include "platform/windows/layout_in_front.h"
 #include "platform/windows/own_input.h"
 
 namespace tarvik {
@@ -36,8 +37,11 @@ class WindowsInputSynth final : public InputSynth {
         mouse_event(flags, 0, 0, 0, kOwnInputTag);  // wherever the pointer is
     }
 
+    // The keys go to the program in front, which reads them with its own
+    // layout, not this program's.
     std::uint16_t scanCodeOf(std::uint8_t virtualKey) const override {
-        return static_cast<std::uint16_t>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+        return static_cast<std::uint16_t>(
+            MapVirtualKeyExW(virtualKey, MAPVK_VK_TO_VSC, keyboardLayoutInFront()));
     }
 
     bool available() const override { return true; }

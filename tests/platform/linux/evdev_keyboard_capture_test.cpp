@@ -19,6 +19,7 @@
 #include "platform/key_table.h"
 #include "platform/linux/keyboard_capture_backends.h"
 #include "platform/linux/unique_fd.h"
+#include "platform/linux/xkb_keyboard_layout.h"
 #include "platform/virtual/manual_clock.h"
 #include "tests/platform/captured_key_log.h"
 #include "tests/support/temp_folder.h"
@@ -353,6 +354,23 @@ TEST(EvdevEvents, keyEventsMapToVirtualKeysAndOthersAreLeftOut) {
             EXPECT_EQ(key->when, when);
         }
     }
+}
+
+// On AZERTY the key that types "a" records as VK_A, as a Windows hook names
+// it, with the scan code of the physical key (the US Q position).
+TEST(EvdevEvents, keysAreNamedByTheLayoutInForce) {
+    KeymapNames names;
+    names.layout = "fr";
+    std::string error;
+    const auto french = makeNamedKeyboardLayout(names, LayoutSource::Default, 0, error);
+    ASSERT_NE(french, nullptr) << error;
+    const Clock::TimePoint when(5s);
+    const auto a = capturedKeyOfEvent(EV_KEY, KEY_Q, 1, when, french.get());
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->virtualKey, 'A');
+    EXPECT_EQ(a->scanCode, 0x10);
+    EXPECT_EQ(capturedKeyOfEvent(EV_KEY, KEY_SEMICOLON, 0, when, french.get())->virtualKey, 'M');
+    EXPECT_EQ(capturedKeyOfEvent(EV_KEY, KEY_ENTER, 1, when, french.get())->virtualKey, 13);
 }
 
 TEST(EvdevEvents, theStrikeTimeIsTheEventsAgeBeforeNow) {

@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,7 +21,9 @@
 #include "platform/key_table.h"
 #include "platform/linux/input_synth_backends.h"
 #include "platform/linux/keyboard_capture_backends.h"
+#include "platform/linux/own_input_device.h"
 #include "platform/linux/unique_fd.h"
+#include "platform/linux/xkb_keyboard_layout.h"
 #include "platform/system.h"
 #include "tests/support/uinput_keyboard.h"
 #include "tests/support/wait_until.h"
@@ -119,6 +123,75 @@ TEST_F(EvdevRealKernelTest, GrabsTheKeyboardHandsOverItsKeysInOrderAndGivesItBac
                std::vector<std::pair<int, int>>{{KEY_B, 1}, {KEY_B, 0}};
     })) << "the keyboard was not given back";
     EXPECT_EQ(captured().size(), 4u);
+}
+
+// The event node of the input device named `name`; empty when there is none.
+std::string eventNodeNamed(const std::string& name) {
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/input")) {
+        const std::string node = entry.path().filename().string();
+        std::ifstream file(entry.path() / "device" / "name");
+        std::string deviceName;
+        if (node.starts_with("event") && std::getline(file, deviceName) && deviceName == name) {
+            return "/dev/input/" + node;
+        }
+    }
+    return {};
+}
+
+std::unique_ptr<KeyboardLayout> french() {
+    KeymapNames names;
+    names.layout = "fr";
+    std::string error;
+    auto layout = makeNamedKeyboardLayout(names, LayoutSource::Environment, 0, error);
+    EXPECT_TRUE(layout) << error;
+    return layout;
+}
+
+// On AZERTY the key that types "a" (KEY_Q) records as VK_A, and VK_A plays
+// back on that key.
+class LayoutRealKernelTest : public EvdevRealKernelTest {};
+
+TEST_F(LayoutRealKernelTest, RecordsTheKeyThatTypesAAsVkAAndPlaysItBackOnThatKey) {
+    auto capture = makeEvdevKeyboardCapture(
+        [](std::string& problem) { return openEvdevKeyboards("/dev/input", problem); }, *clock,
+        french());
+    ASSERT_TRUE(capture->start([this](const CapturedKey& key) {
+        std::lock_guard lock(mutex);
+        keys.push_back(key);
+    })) << capture->problem();
+    ASSERT_TRUE(waitUntil([&] {
+        UniqueFd probe(::open(keyboard.node().c_str(), O_RDONLY | O_CLOEXEC));
+        return probe && ::ioctl(probe.get(), EVIOCGRAB, 1) < 0 && errno == EBUSY;
+    })) << "the keyboard was not grabbed";
+    keyboard.key(KEY_Q, true);
+    keyboard.key(KEY_Q, false);
+    ASSERT_TRUE(waitUntil([&] { return captured().size() >= 2; }));
+    capture->stop();
+    const auto got = captured();
+    EXPECT_EQ(got[0].virtualKey, kVkA);
+    EXPECT_EQ(got[0].scanCode, 0x10) << "the scan code of the physical key";
+    EXPECT_EQ(got[1].virtualKey, kVkA);
+
+    std::string error;
+    auto own = makeUinputSynth("/dev/uinput", error, french());
+    ASSERT_TRUE(own) << error;
+    std::string node;
+    ASSERT_TRUE(waitUntil([&] {
+        node = eventNodeNamed(kOwnInputDeviceName);
+        return !node.empty() && ::access(node.c_str(), R_OK) == 0;
+    }));
+    UniqueFd reader(::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader);
+    own->key({got[0].virtualKey, got[0].scanCode, false, false});
+    own->key({got[1].virtualKey, got[1].scanCode, true, false});
+    std::vector<std::pair<int, int>> played;
+    EXPECT_TRUE(waitUntil([&] {
+        for (const auto& key : keysReadFrom(reader.get())) {
+            played.push_back(key);
+        }
+        return played.size() >= 2;
+    }));
+    EXPECT_EQ(played, (std::vector<std::pair<int, int>>{{KEY_Q, 1}, {KEY_Q, 0}}));
 }
 
 }  // namespace

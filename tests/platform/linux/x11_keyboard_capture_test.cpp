@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib defines macros (None, Bool) that clash with its names.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
@@ -11,12 +12,14 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <thread>
 
 #include "platform/linux/input_synth_backends.h"
 #include "platform/linux/keyboard_capture_backends.h"
+#include "platform/linux/xkb_keyboard_layout.h"
 #include "platform/system.h"
 #include "tests/platform/captured_key_log.h"
 #include "tests/support/environment_override.h"
@@ -135,6 +138,40 @@ TEST_F(X11KeyboardCaptureTest, deliversKeysInOrderAndTakesThemFromTheFocusedWind
     tap(XK_c);
     EXPECT_TRUE(waitUntil([&] { return keyPressesAt(window) > 0; }));
     EXPECT_EQ(log.keys().size(), 6u);
+}
+
+// The X server's layout, followed when it changes: after setxkbmap fr the
+// key that types "a" (KEY_Q) is VK_A, for pressing and for recording.
+TEST_F(X11KeyboardCaptureTest, keysFollowTheXServersLayoutAfterASwitch) {
+    constexpr std::uint16_t kKeyQ = 16;
+    constexpr std::uint16_t kKeyA = 30;
+    std::string error;
+    auto layout = makeX11KeyboardLayout(server_->display(), error);
+    ASSERT_TRUE(layout) << error;
+    EXPECT_EQ(layout->keyOf('A')->evdevCode, kKeyA);
+    EXPECT_EQ(layout->describe().source, LayoutSource::XServer);
+    const std::string command = "setxkbmap -display " + server_->display() + " fr";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_TRUE(waitUntil([&] { return layout->keyOf('A')->evdevCode == kKeyQ; }));
+    EXPECT_EQ(layout->describe().name, "French");
+
+    // A group switch (the user's layout hot key) without a new keymap.
+    const std::string twoGroups = "setxkbmap -display " + server_->display() + " us,fr";
+    ASSERT_EQ(std::system(twoGroups.c_str()), 0) << twoGroups;
+    EXPECT_TRUE(waitUntil([&] { return layout->keyOf('A')->evdevCode == kKeyA; }));
+    XkbLockGroup(keyboard_.get(), XkbUseCoreKbd, 1);
+    XFlush(keyboard_.get());
+    EXPECT_TRUE(waitUntil([&] { return layout->keyOf('A')->evdevCode == kKeyQ; }));
+
+    auto capture = makeX11KeyboardCapture(server_->display(), *clock_, std::move(layout));
+    CapturedKeyLog log;
+    ASSERT_TRUE(capture->start(log.sink())) << capture->problem();
+    XTestFakeKeyEvent(keyboard_.get(), kKeyQ + 8, True, CurrentTime);
+    XTestFakeKeyEvent(keyboard_.get(), kKeyQ + 8, False, CurrentTime);
+    XFlush(keyboard_.get());
+    EXPECT_EQ(CapturedKeyLog::events(log.waitFor(2)),
+              (std::vector<KeyEvent>{{'A', true}, {'A', false}}));
+    capture->stop();
 }
 
 TEST_F(X11KeyboardCaptureTest, stopLeavesNoGrabAndNoKeyDownAndAllowsAnotherStart) {
