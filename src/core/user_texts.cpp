@@ -239,6 +239,19 @@ constexpr auto kTexts = std::to_array<Entry>({
     {UserText::DoctorDesktopSetting, "%1", "%1"},
     {UserText::DoctorFirstProblem, "%1\n\nFix: %2\n\n(tarvikctl doctor looks at everything.)",
      "%1\n\n解决：%2\n\n（tarvikctl doctor 可检查全部项目。）"},
+    {UserText::ApplicationsNotRead, "The program bindings were not read: %1", "未读取程序绑定：%1"},
+    {UserText::ProgramNameUnusable, "%1 is not a program name", "%1 不是程序名称"},
+    {UserText::ProgramNotBound, "No configuration is bound to %1", "没有配置绑定到 %1"},
+    {UserText::ApplicationConfiguration, "Profile %1 · %2", "配置 %1 · %2"},
+    {UserText::UserConfiguration, "your configuration: %1", "您选择的配置：%1"},
+    {UserText::FocusFollowed, "the configuration follows the program in front (%1)",
+     "配置跟随前台程序（%1）"},
+    {UserText::FocusNotAvailable,
+     "the configuration cannot follow the program in front: not available on this desktop",
+     "配置无法跟随前台程序：此桌面不支持"},
+    {UserText::NoApplicationBindings, "No program is bound to a configuration.",
+     "没有程序绑定到配置。"},
+    {UserText::ApplicationBindingLine, "%1\tconfiguration %2", "%1\t配置 %2"},
 });
 
 constexpr bool tableFollowsEnum() {

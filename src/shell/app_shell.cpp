@@ -69,9 +69,11 @@ AppShell::AppShell(ProgramPaths paths, ShellServices services, ShellEvents* even
                                      relay_.driverStateChanged();
                                  }}),
       engine_(ActionEngine::Services{store_, sender_, macros_, latch_, input_, services.launcher,
-                                     services.clock, &relay_, [this] { nextConfiguration(); }}) {}
+                                     services.clock, &relay_, [this] { nextConfiguration(); }}),
+      switch_(services.focus ? services.focus->ownProcessId() : 0) {}
 
 AppShell::~AppShell() {
+    stopFollowingFocus();
     stopThreads();
     input_.releaseAll();
 }
@@ -91,6 +93,18 @@ ShellResult AppShell::loadFiles() {
         }
         language_ = store_.language();
     }
+    ApplicationBindings bindings;
+    const std::filesystem::path applications = paths_.applicationsFile();
+    if (const FileState state = bindings.load(applications);
+        state != FileState::Missing && state != FileState::Loaded) {
+        addNotice(
+            text(UserText::ApplicationsNotRead, {unreadFileText(state, applications, language())}));
+    }
+    {
+        const std::lock_guard lock(focusMutex_);
+        switch_.setBindings(std::move(bindings));
+    }
+    focusSignal_.notify_all();
     macroFileStatus_ = loadMacroFile(macros_, paths_.macroFile(language()));
     if (auto problem = macroFileProblem()) {
         addNotice(std::move(*problem));
@@ -285,6 +299,10 @@ ShellResult AppShell::selectConfiguration(int n, bool send) {
             result = sendLocked(held);
         }
     }
+    {
+        const std::lock_guard lock(focusMutex_);
+        switch_.userChoseConfiguration();
+    }
     redraw();
     return result;
 }
@@ -468,7 +486,140 @@ void AppShell::nextConfiguration() {
         store_.select(tarvik::nextConfiguration(store_.curConfig()));
         sender_.sendConfiguration(held);
     }
+    {
+        const std::lock_guard lock(focusMutex_);
+        switch_.userChoseConfiguration();
+    }
     redraw();
+}
+
+bool AppShell::busy() const {
+    return engine_.busy() || reader_.buttonHeld() || latch_.pending();
+}
+
+bool AppShell::startFollowingFocus() {
+    if (!services_.focus || focusThread_.joinable()) {
+        return false;
+    }
+    {
+        const std::lock_guard lock(focusMutex_);
+        focusQuit_ = false;
+    }
+    if (!services_.focus->start([this](const FocusedProgram& program) { focusChanged(program); })) {
+        return false;
+    }
+    followingFocus_ = true;
+    focusThread_ = std::thread([this] {
+        std::unique_lock lock(focusMutex_);
+        while (!focusQuit_) {
+            lock.unlock();
+            const std::optional<Clock::TimePoint> again = settleFocus();
+            lock.lock();
+            if (focusQuit_) {
+                break;
+            }
+            if (again) {
+                focusSignal_.wait_until(lock, *again);
+            } else {
+                focusSignal_.wait(lock);
+            }
+        }
+    });
+    return true;
+}
+
+void AppShell::stopFollowingFocus() {
+    if (services_.focus && followingFocus_) {
+        services_.focus->stop();
+    }
+    {
+        const std::lock_guard lock(focusMutex_);
+        focusQuit_ = true;
+        followingFocus_ = false;
+    }
+    focusSignal_.notify_all();
+    if (focusThread_.joinable()) {
+        focusThread_.join();
+    }
+}
+
+void AppShell::focusChanged(const FocusedProgram& program) {
+    {
+        const std::lock_guard lock(focusMutex_);
+        switch_.focusChanged(program, services_.clock.now());
+    }
+    focusSignal_.notify_all();
+}
+
+std::optional<Clock::TimePoint> AppShell::settleFocus() {
+    ApplicationSwitch::Decision decision;
+    {
+        const std::lock_guard lock(focusMutex_);
+        decision = switch_.decide(services_.clock.now(), busy());
+    }
+    if (decision.action == ApplicationSwitch::Decision::Action::None) {
+        return decision.askAgainAt;
+    }
+    {
+        auto held = store_.lock();
+        store_.putInForce(decision.action == ApplicationSwitch::Decision::Action::PutInForce
+                              ? decision.target.configuration
+                              : store_.userConfig());
+        sendLocked(held);
+    }
+    redraw();
+    return decision.askAgainAt;
+}
+
+ApplicationBindings AppShell::applicationBindings() const {
+    const std::lock_guard lock(focusMutex_);
+    return switch_.bindings();
+}
+
+std::optional<ApplicationConfiguration> AppShell::applicationInForce() const {
+    const std::lock_guard lock(focusMutex_);
+    return switch_.inForce();
+}
+
+std::string_view AppShell::focusKind() const {
+    return services_.focus ? services_.focus->kind() : std::string_view();
+}
+
+ShellResult AppShell::saveBindings(ApplicationBindings bindings) {
+    const std::filesystem::path file = paths_.applicationsFile();
+    if (!bindings.save(file)) {
+        return ShellResult::failed(text(UserText::CannotWriteFile, {pathToUtf8(file)}));
+    }
+    {
+        const std::lock_guard lock(focusMutex_);
+        switch_.setBindings(std::move(bindings));
+    }
+    focusSignal_.notify_all();
+    redraw();
+    return {};
+}
+
+ShellResult AppShell::bindApplication(std::string_view program, int n) {
+    const std::optional<std::string> name = programNameOf(program);
+    if (!name) {
+        return ShellResult::failed(text(UserText::ProgramNameUnusable, {quotedExcerpt(program)}),
+                                   2);
+    }
+    if (n < 1 || n > kConfigurationCount) {
+        return ShellResult::failed("configuration must be 1 to 5, not " + std::to_string(n), 2);
+    }
+    ApplicationBindings bindings = applicationBindings();
+    bindings.add(*name, n);
+    return saveBindings(std::move(bindings));
+}
+
+ShellResult AppShell::unbindApplication(std::string_view program) {
+    ApplicationBindings bindings = applicationBindings();
+    const std::optional<std::string> name = programNameOf(program);
+    if (!name || !bindings.remove(*name)) {
+        return ShellResult::failed(text(UserText::ProgramNotBound, {quotedExcerpt(program)}));
+    }
+    return saveBindings(std::move(bindings));
 }
 
 DriverStatus AppShell::status() const {
@@ -477,8 +628,11 @@ DriverStatus AppShell::status() const {
     status.working = driver_.driverWorking.load();
     status.activationButton = driver_.activationButton.load();
     status.desktop = sender_.desktopLimits();
+    status.focusKind = std::string(focusKind());
+    status.application = applicationInForce();
     auto held = store_.lock();
     status.curConfig = store_.curConfig();
+    status.userConfig = store_.userConfig();
     return status;
 }
 
@@ -488,6 +642,7 @@ void AppShell::stopThreads() {
 }
 
 void AppShell::close() {
+    stopFollowingFocus();
     stopThreads();
     input_.releaseAll();
     for (int i = 0; i < kAltReleases; ++i) {

@@ -15,12 +15,21 @@ FileState ConfigurationStore::load() {
     }
     const IniDocument& doc = loaded.document;
     curConfig_ = readCurConfig(doc);
+    userConfig_ = curConfig_;
     language_ = languageOf(readStoredLanguageValue(doc));
     state_.load(readConfiguration(doc, configurationSection(curConfig_)));
     return loaded.state;
 }
 
 void ConfigurationStore::select(int n) {
+    if (n < 1 || n > kConfigurationCount) {
+        return;
+    }
+    userConfig_ = n;
+    putInForce(n);
+}
+
+void ConfigurationStore::putInForce(int n) {
     if (n < 1 || n > kConfigurationCount) {
         return;
     }
@@ -94,7 +103,7 @@ bool ConfigurationStore::storeDpiLevel() {
 
 bool ConfigurationStore::storeCurConfigAndLastSent() {
     return editIniFile(settingsFile_, [&](IniDocument& doc) {
-        writeCurConfig(doc, curConfig_);
+        writeCurConfig(doc, userConfig_);
         writeConfiguration(doc, configurationSection(kLastSentConfiguration), state_.settings);
     });
 }
