@@ -39,5 +39,6 @@ int resetCommand(const Command& command);
 int importMacrosCommand(const Command& command);
 int runCommand(const Command& command);
 int statusCommand(const Command& command);
+int appsCommand(const Command& command);
 
 }  // namespace tarvik::cli

@@ -43,9 +43,10 @@ struct DeviceSet {
     std::unique_ptr<Launcher> launcher;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<DesktopSettings> desktop;
+    std::unique_ptr<FocusSource> focus;
 
     ShellServices services() {
-        return ShellServices{*hid, *synth, *launcher, *clock, desktop.get()};
+        return ShellServices{*hid, *synth, *launcher, *clock, desktop.get(), focus.get()};
     }
 };
 
@@ -113,6 +114,9 @@ DeviceSet openDevices(const Command& command, UiLanguage language, bool hostFunc
     if (devices.desktopSettings) {
         set.desktop = devices.desktopSettings();
     }
+    if (hostFunctions && devices.focusSource) {
+        set.focus = devices.focusSource();
+    }
     return set;
 }
 
@@ -141,7 +145,8 @@ class AbsentMouse final : public HidBackend {
 ShellResult carryOutHere(const Command& command, const std::vector<std::string>& words) {
     requireSettingsFile(command.paths);
     const UiLanguage language = languageOf(command);
-    const bool needsMouse = words[0] != shell_request::kImportMacros;
+    const bool needsMouse =
+        words[0] != shell_request::kImportMacros && words[0] != shell_request::kApps;
     DeviceSet devices;
     if (needsMouse) {
         devices = openDevices(command, language, false);
@@ -243,6 +248,18 @@ int importMacrosCommand(const Command& command) {
                     {std::string(shell_request::kImportMacros), absolutePath(command.args[0])});
 }
 
+int appsCommand(const Command& command) {
+    const std::string what = command.args.empty() ? "" : command.args[0];
+    const std::size_t words = what == "add" ? 3 : what == "remove" ? 2 : 1;
+    if (what != "list" && what != "add" && what != "remove") {
+        throw CommandError{"apps needs list, add PROGRAM N or remove PROGRAM", 2};
+    }
+    requireArgs(command, words, words);
+    std::vector<std::string> request{std::string(shell_request::kApps)};
+    request.insert(request.end(), command.args.begin(), command.args.end());
+    return carryOut(command, request);
+}
+
 int statusCommand(const Command& command) {
     requireArgs(command, 0, 0);
     requireSettingsFile(command.paths);
@@ -279,7 +296,19 @@ int statusCommand(const Command& command) {
             } else {
                 say(UserText::ClickButtonToStart, {std::to_string(status->activationButton)});
             }
-            say(UserText::CurrentConfiguration, {std::to_string(status->curConfig)});
+            if (status->application) {
+                say(UserText::CurrentConfiguration,
+                    {userText(UserText::ApplicationConfiguration, language,
+                              {std::to_string(status->curConfig), status->application->program})});
+                say(UserText::UserConfiguration, {std::to_string(status->userConfig)});
+            } else {
+                say(UserText::CurrentConfiguration, {std::to_string(status->curConfig)});
+            }
+            if (status->focusKind.empty()) {
+                say(UserText::FocusNotAvailable);
+            } else {
+                say(UserText::FocusFollowed, {status->focusKind});
+            }
             sayLimits(status->desktop);
             return 0;
         }
@@ -401,6 +430,7 @@ int runCommand(const Command& command) {
     if (ShellResult sent = shell.sendConfiguration(); !sent) {
         command.err << "tarvikctl: " << sent.message << std::endl;
     }
+    shell.startFollowingFocus();
 
     // Other commands reach the driver from here on.
     std::unique_ptr<OwnerServer> server;

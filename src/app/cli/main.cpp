@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
     devices.desktopSettings = tarvik::makeSystemDesktopSettings;
     devices.launcher = tarvik::makeSystemLauncher;
     devices.clock = tarvik::makeSteadyClock;
+    devices.focusSource = tarvik::makeSystemFocusSource;
     devices.ownerChannel = tarvik::makeSystemOwnerChannel;
     devices.machineFacts = [] { return tarvik::gatherMachineFacts(); };
     devices.stop = &stopSignal;
