@@ -203,7 +203,7 @@ int run(int argc, char** argv) {
     }
 
     WindowServices services = makeWindowServices(options->virtualMouse, options->hidden);
-    auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
+    auto& [hid, problem, synth, launcher, clock, desktop, decoder, focus] = services;
 
     if (!hid) {
         const std::string message = noMouseMessage(startLanguage, problem);
@@ -224,7 +224,7 @@ int run(int argc, char** argv) {
     // Declared so that they go in reverse: the window first, the shell (its
     // threads stopped) after it, the events it reports to last.
     WindowEvents events;
-    AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get()}, &events);
+    AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get(), focus.get()}, &events);
     SkinWindow window;
     TrayIcon tray;
     QtWindowHost host(window, tray, caption);

@@ -506,7 +506,7 @@ int run(HINSTANCE instance) {
     }
 
     WindowServices services = makeWindowServices(options->virtualMouse, options->hidden);
-    auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
+    auto& [hid, problem, synth, launcher, clock, desktop, decoder, focus] = services;
 
     if (!hid) {
         // Nothing is written: the program ends before the files are read.
@@ -525,7 +525,7 @@ int run(HINSTANCE instance) {
     // Declared so that they go in reverse: the window first, the shell (its
     // threads stopped) after it, the events it reports to last.
     WindowEvents events;
-    AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get()}, &events);
+    AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get(), focus.get()}, &events);
     ProgramWindow window(shell, events, *decoder, *launcher, *clock);
     if (!window.create(instance)) {
         complain("cannot create the window");

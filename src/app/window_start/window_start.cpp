@@ -121,6 +121,7 @@ WindowServices makeWindowServices(const std::string& virtualMouse, bool hidden) 
     services.clock = makeSteadyClock();
     services.desktop = makeSystemDesktopSettings();
     services.decoder = createImageDecoder();
+    services.focus = makeSystemFocusSource();
     return services;
 }
 
@@ -145,6 +146,8 @@ void sendFirstConfiguration(AppShell& shell, Clock& clock,
             shell.addNotice(sent.message);
         }
     }
+    // From here on the configuration follows the program in front.
+    shell.startFollowingFocus();
 }
 
 void noticeMachineProblem(AppShell& shell, const WindowOptions& options,
