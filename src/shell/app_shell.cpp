@@ -157,6 +157,11 @@ std::string AppShell::statusNotice() const {
         return text(UserText::StatusMacrosNotLoaded,
                     {pathToUtf8(paths_.macroFile(language()).filename())});
     }
+    // Which configuration is in force, and why, while it is not the user's.
+    if (const auto application = applicationInForce()) {
+        return text(UserText::ApplicationConfiguration,
+                    {formatInt(application->configuration), application->program});
+    }
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include "platform/virtual/scripted_focus_source.h"
 #include "platform/virtual/virtual_mouse.h"
 #include "shell/app_shell.h"
+#include "storage/macro_file.h"
 #include "storage/profile_file.h"
 #include "storage/settings_file.h"
 #include "tests/support/hex_bytes.h"
@@ -31,10 +32,16 @@ class ApplicationFocusTest : public ::testing::Test {
         // every send step.
         IniDocument doc;
         writeCurConfig(doc, 1);
+        writeUiLanguage(doc, UiLanguage::English);
         DeviceSettings three;
         three.fireTime = 160;
         writeConfiguration(doc, configurationSection(3), three);
         ASSERT_TRUE(saveIniFile(paths.settingsFile(), doc));
+        MacroRecord macro;
+        macro.setName("m");
+        MacroStore macros;
+        macros.loadFrom(std::vector<MacroRecord>{macro});
+        ASSERT_TRUE(saveMacroFile(macros, paths.macroFile(UiLanguage::English)));
         ASSERT_TRUE(shell.loadFiles());
         ASSERT_TRUE(shell.connect(false));
         ASSERT_TRUE(shell.sendConfiguration());
@@ -80,6 +87,7 @@ TEST_F(ApplicationFocusTest, TheBoundConfigurationFollowsTheFocusAndCurConfigSta
     ASSERT_TRUE(status.application);
     EXPECT_EQ(status.application->program, "game.exe");
     EXPECT_EQ(curConfigOnDisk(), 1) << "an automatic switch is not the user's choice";
+    EXPECT_EQ(shell.statusNotice(), "Profile 3 · game.exe") << "the window says what and why";
 
     mouse.clearFeatureReports();
     focusAndSettle({"tarvik-mouse", "", kOwnPid});
@@ -91,6 +99,7 @@ TEST_F(ApplicationFocusTest, TheBoundConfigurationFollowsTheFocusAndCurConfigSta
     EXPECT_EQ(status.curConfig, 1);
     EXPECT_FALSE(status.application);
     EXPECT_EQ(curConfigOnDisk(), 1);
+    EXPECT_EQ(shell.statusNotice(), "");
 }
 
 TEST_F(ApplicationFocusTest, TheUsersChoiceDuringABindingIsKept) {
