@@ -252,6 +252,13 @@ constexpr auto kTexts = std::to_array<Entry>({
     {UserText::NoApplicationBindings, "No program is bound to a configuration.",
      "没有程序绑定到配置。"},
     {UserText::ApplicationBindingLine, "%1\tconfiguration %2", "%1\t配置 %2"},
+    {UserText::TrayApplications, "Configurations of programs...", "程序配置..."},
+    {UserText::ApplicationsTitle, "Configurations of programs", "程序配置"},
+    {UserText::ApplicationsProgram, "Program (pick a running one, or type its name):",
+     "程序（选择正在运行的程序，或输入其名称）："},
+    {UserText::ApplicationsAdd, "Add", "添加"},
+    {UserText::ApplicationsRemove, "Remove", "删除"},
+    {UserText::ApplicationsClose, "Close", "关闭"},
 });
 
 constexpr bool tableFollowsEnum() {

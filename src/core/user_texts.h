@@ -161,6 +161,13 @@ enum class UserText {
     FocusNotAvailable,
     NoApplicationBindings,
     ApplicationBindingLine,  // %1: the program, %2: its configuration
+    // The dialog of application bindings, and its entry in the tray menu.
+    TrayApplications,
+    ApplicationsTitle,
+    ApplicationsProgram,
+    ApplicationsAdd,
+    ApplicationsRemove,
+    ApplicationsClose,
 };
 
 // The text in `language`, with %1, %2, ... replaced by `args`.

@@ -44,6 +44,7 @@ TrayIcon::TrayIcon()
       exitAction_(menu_.addAction(QString())),
       aboutAction_(menu_.addAction(QString())),
       startAction_(menu_.addAction(QString())),
+      applicationsAction_(menu_.addAction(QString())),
       icon_(std::make_unique<QSystemTrayIcon>(programIcon())) {
     QObject::connect(showAction_, &QAction::triggered, [this] {
         if (actions_.showWindow) {
@@ -58,6 +59,11 @@ TrayIcon::TrayIcon()
     QObject::connect(aboutAction_, &QAction::triggered, [this] {
         if (actions_.about) {
             actions_.about();
+        }
+    });
+    QObject::connect(applicationsAction_, &QAction::triggered, [this] {
+        if (actions_.applications) {
+            actions_.applications();
         }
     });
     startAction_->setCheckable(true);
@@ -112,6 +118,7 @@ void TrayIcon::setLanguage(UiLanguage language) {
     exitAction_->setText(textOf(UserText::TrayExitDriver, language));
     aboutAction_->setText(textOf(UserText::TrayAbout, language));
     startAction_->setText(textOf(UserText::TrayStartWithDesktop, language));
+    applicationsAction_->setText(textOf(UserText::TrayApplications, language));
     applyMenuLook(menu_);
 }
 

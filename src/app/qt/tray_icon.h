@@ -1,6 +1,7 @@
 // The window's icon in the notification area, shown only while the window is
 // hidden to it (or the program waits for the mouse), with its menu: show the
-// window, exit the driver, About, and whether to start with the desktop.
+// window, exit the driver, About, whether to start with the desktop, and the
+// configurations bound to programs.
 #pragma once
 
 #include <QMenu>
@@ -35,6 +36,8 @@ class TrayIcon final : public TrayPresence {
         // and the user's choice.
         std::function<bool()> startsWithDesktop;
         std::function<void(bool)> startWithDesktop;
+        // The dialog of the configurations bound to programs.
+        std::function<void()> applications;
     };
 
     TrayIcon();
@@ -59,6 +62,7 @@ class TrayIcon final : public TrayPresence {
     QAction* exitAction_;
     QAction* aboutAction_;
     QAction* startAction_;
+    QAction* applicationsAction_;
     std::unique_ptr<QSystemTrayIcon> icon_;
 };
 

@@ -525,7 +525,8 @@ int run(HINSTANCE instance) {
     // Declared so that they go in reverse: the window first, the shell (its
     // threads stopped) after it, the events it reports to last.
     WindowEvents events;
-    AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get(), focus.get()}, &events);
+    AppShell shell(
+        paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get(), focus.get()}, &events);
     ProgramWindow window(shell, events, *decoder, *launcher, *clock);
     if (!window.create(instance)) {
         complain("cannot create the window");
