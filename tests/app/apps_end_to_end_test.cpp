@@ -181,6 +181,9 @@ TEST_F(AppsEndToEndTest, TheWindowInFrontChoosesTheConfigurationAndCurConfigStay
         status.end())
         << ::testing::PrintToString(status);
     EXPECT_NE(std::find(status.begin(), status.end(), "your configuration: 1"), status.end());
+    EXPECT_NE(std::find(status.begin(), status.end(),
+                        "the configuration follows the program in front (X11)"),
+              status.end());
 
     activate(other);
     ASSERT_TRUE(mouse.waitForLine(kConfigurationOneSent));

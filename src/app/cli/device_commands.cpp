@@ -277,6 +277,13 @@ int statusCommand(const Command& command) {
             say(UserText::ScrollSpeedLimit, {userText(*reason, language)});
         }
     };
+    const auto sayFocus = [&](std::string_view kind) {
+        if (kind.empty()) {
+            say(UserText::FocusNotAvailable);
+        } else {
+            say(UserText::FocusFollowed, {kind});
+        }
+    };
     const auto& channelFactory = command.devices.ownerChannel;
     const std::unique_ptr<OwnerChannel> channel = channelFactory ? channelFactory() : nullptr;
     if (channel) {
@@ -304,11 +311,7 @@ int statusCommand(const Command& command) {
             } else {
                 say(UserText::CurrentConfiguration, {std::to_string(status->curConfig)});
             }
-            if (status->focusKind.empty()) {
-                say(UserText::FocusNotAvailable);
-            } else {
-                say(UserText::FocusFollowed, {status->focusKind});
-            }
+            sayFocus(status->focusKind);
             sayLimits(status->desktop);
             return 0;
         }
@@ -318,7 +321,9 @@ int statusCommand(const Command& command) {
     }
     say(UserText::NoOwnerRuns);
     say(UserText::CurrentConfiguration, {std::to_string(store.curConfig())});
-    // What a driver started now could not apply.
+    // What a driver started now would find.
+    const auto focus = command.devices.focusSource ? command.devices.focusSource() : nullptr;
+    sayFocus(focus ? focus->kind() : std::string_view());
     if (command.devices.desktopSettings) {
         if (const auto desktop = command.devices.desktopSettings()) {
             desktop->pointerSpeed();
