@@ -2,6 +2,9 @@
 // EVENT_SYSTEM_FOREGROUND, out of context, on a thread of the source's own
 // that runs the hook's message loop; the foreground window's process gives
 // the executable (QueryFullProcessImageNameW) and the window its class.
+// Wine raises no EVENT_SYSTEM_FOREGROUND, so the thread also looks at the
+// foreground window now and then; a change is reported once, whichever way
+// it is seen first.
 #include <windows.h>
 
 #include <future>
@@ -21,6 +24,9 @@ class ForegroundFocusSource;
 // running source of the process is found here.
 std::mutex gSourceMutex;
 ForegroundFocusSource* gSource = nullptr;
+
+// Well under the 300 ms a focus must last to count.
+constexpr UINT kLookAgainMs = 200;
 
 std::string executableOf(DWORD pid) {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
@@ -101,14 +107,19 @@ class ForegroundFocusSource final : public FocusSource {
   private:
     static void CALLBACK foregroundChanged(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG,
                                            DWORD, DWORD) {
-        if (object != OBJID_WINDOW) {
+        if (object == OBJID_WINDOW) {
+            report(window);
+        }
+    }
+
+    // On the source's thread only.
+    static void report(HWND window) {
+        const std::lock_guard lock(gSourceMutex);
+        if (gSource == nullptr || !gSource->listener_ || window == gSource->front_) {
             return;
         }
-        const FocusedProgram program = programOf(window);
-        const std::lock_guard lock(gSourceMutex);
-        if (gSource != nullptr && gSource->listener_) {
-            gSource->listener_(program);
-        }
+        gSource->front_ = window;
+        gSource->listener_(programOf(window));
     }
 
     void run(std::promise<bool>& hooked) {
@@ -123,11 +134,16 @@ class ForegroundFocusSource final : public FocusSource {
             return;
         }
         // What is in front already.
-        foregroundChanged(hook, EVENT_SYSTEM_FOREGROUND, GetForegroundWindow(), OBJID_WINDOW, 0, 0,
-                          0);
+        report(GetForegroundWindow());
+        const UINT_PTR timer = SetTimer(nullptr, 0, kLookAgainMs, nullptr);
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (message.message == WM_TIMER && message.hwnd == nullptr) {
+                report(GetForegroundWindow());
+                continue;
+            }
             DispatchMessageW(&message);
         }
+        KillTimer(nullptr, timer);
         UnhookWinEvent(hook);
     }
 
@@ -135,10 +151,13 @@ class ForegroundFocusSource final : public FocusSource {
         const std::lock_guard sourceLock(gSourceMutex);
         gSource = nullptr;
         listener_ = nullptr;
+        front_ = nullptr;
     }
 
     std::mutex mutex_;  // start and stop
     Listener listener_;
+    // The window last reported, under gSourceMutex.
+    HWND front_ = nullptr;
     DWORD threadId_ = 0;
     std::thread thread_;
 };

@@ -98,7 +98,16 @@ TEST_F(ForegroundTest, ReportsTheProgramOfEachWindowBroughtToTheFront) {
         return seen.empty() ? FocusedProgram{} : seen.back();
     };
     bringToFront(game_);
-    ASSERT_TRUE(pumpUntil([&] { return last().windowClass == "TarvikGameWindow"; }));
+    const auto classes = [&] {
+        const std::lock_guard lock(mutex);
+        std::string list;
+        for (const FocusedProgram& program : seen) {
+            list += "[" + program.windowClass + " " + program.executable + "] ";
+        }
+        return list;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return last().windowClass == "TarvikGameWindow"; }))
+        << classes() << (GetForegroundWindow() == game_ ? "game in front" : "game not in front");
     const FocusedProgram game = last();
     EXPECT_EQ(game.processId, GetCurrentProcessId());
     EXPECT_EQ(game.processId, source->ownProcessId());
