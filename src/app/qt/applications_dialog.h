@@ -12,24 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "core/operation_result.h"
-#include "core/ui_language.h"
-#include "storage/application_bindings.h"
+#include "ui/applications_operations.h"
 
 namespace tarvik {
 
 class ApplicationsDialog final : public QDialog {
   public:
-    // What the dialog needs of the program's owner.
-    struct Operations {
-        std::function<ApplicationBindings()> bindings;
-        std::function<OperationResult(const std::string& program, int configuration)> bind;
-        std::function<OperationResult(const std::string& program)> unbind;
-        std::function<std::vector<std::string>()> runningPrograms;
-        // Which desktop interface tells the program in front; empty: none.
-        std::string focusKind;
-        UiLanguage language = UiLanguage::English;
-    };
+    using Operations = ApplicationsOperations;
 
     ApplicationsDialog(Operations operations, QWidget* parent = nullptr);
 

@@ -44,7 +44,6 @@
 #include "platform/executable_path.h"
 #include "platform/image_decoder.h"
 #include "platform/owner_channel.h"
-#include "platform/running_programs.h"
 #include "platform/system.h"
 #include "recorder/macro_recorder.h"
 #include "recorder/own_window_fallback.h"
@@ -56,23 +55,6 @@
 
 namespace tarvik {
 namespace {
-
-// The configurations bound to programs, changed through the shell like
-// tarvikctl's changes.
-void showApplicationsDialog(AppShell& shell, QWidget* parent) {
-    ApplicationsDialog dialog(
-        {.bindings = [&shell] { return shell.applicationBindings(); },
-         .bind = [&shell](
-                     const std::string& program,
-                     int configuration) { return shell.bindApplication(program, configuration); },
-         .unbind =
-             [&shell](const std::string& program) { return shell.unbindApplication(program); },
-         .runningPrograms = runningPrograms,
-         .focusKind = std::string(shell.focusKind()),
-         .language = shell.language()},
-        parent);
-    dialog.exec();
-}
 
 using namespace std::chrono_literals;
 
@@ -374,7 +356,11 @@ int run(int argc, char** argv) {
                     host.showMessage(*problem);
                 }
             },
-        .applications = [&] { showApplicationsDialog(shell, &window); },
+        .applications =
+            [&] {
+                ApplicationsDialog dialog(applicationsOperations(shell), &window);
+                dialog.exec();
+            },
     });
     host.setAboutAction([&] { showAboutBox(&window, shell.language()); });
     window.setCloseHandler([&] {

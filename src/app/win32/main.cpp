@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/win32/applications_dialog.h"
 #include "app/win32/gdi_canvas.h"
 #include "app/win32/gdi_region.h"
 #include "app/win32/kel_menu.h"
@@ -62,6 +63,7 @@ constexpr UINT kMouseArrivedMessage = WM_APP + 5;
 constexpr UINT kExitCommand = 32800;
 constexpr UINT kShowCommand = 32801;
 constexpr UINT kStartWithDesktopCommand = 32802;
+constexpr UINT kApplicationsCommand = 32803;
 
 std::wstring widen(std::string_view utf8) {
     const std::u16string text = utf8ToUtf16(utf8);
@@ -348,6 +350,9 @@ class ProgramWindow {
                     showWindow();
                 } else if (LOWORD(wParam) == kExitCommand) {
                     closeSequence();
+                } else if (LOWORD(wParam) == kApplicationsCommand) {
+                    showApplicationsDialog(IsWindowVisible(window_) ? window_ : nullptr,
+                                           applicationsOperations(shell_));
                 } else if (LOWORD(wParam) == kStartWithDesktopCommand && autostart_) {
                     if (const auto problem = autostart_->setEnabled(!autostart_->enabled())) {
                         host_->showMessage(*problem);
@@ -445,6 +450,8 @@ class ProgramWindow {
             if (autostart_) {
                 items.push_back({start, kStartWithDesktopCommand, {}});
             }
+            items.push_back(
+                {userText(UserText::TrayApplications, language), kApplicationsCommand, {}});
             if (trayMenu_.load(items)) {
                 CheckMenuItem(trayMenu_.handle(), kStartWithDesktopCommand,
                               MF_BYCOMMAND | (starts ? MF_CHECKED : MF_UNCHECKED));

@@ -23,6 +23,7 @@
 #include "platform/owner_channel.h"
 #include "storage/file_layout.h"
 #include "storage/settings_file.h"
+#include "ui/applications_operations.h"
 
 namespace tarvik {
 
@@ -95,6 +96,10 @@ class AppShell;
 // program in front.
 void sendFirstConfiguration(AppShell& shell, Clock& clock,
                             const std::function<void(const std::string&)>& log);
+
+// The dialog of application bindings changes them through the shell, as
+// tarvikctl's changes are.
+ApplicationsOperations applicationsOperations(AppShell& shell);
 
 // What else this machine lacks, with its fix, kept as a start-up notice (and
 // sent to `log`). Not with the virtual mouse: it stands in for the mouse on
