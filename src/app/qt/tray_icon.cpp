@@ -43,8 +43,8 @@ TrayIcon::TrayIcon()
     : showAction_(menu_.addAction(QString())),
       exitAction_(menu_.addAction(QString())),
       aboutAction_(menu_.addAction(QString())),
-      startAction_(menu_.addAction(QString())),
       applicationsAction_(menu_.addAction(QString())),
+      startAction_(menu_.addAction(QString())),
       icon_(std::make_unique<QSystemTrayIcon>(programIcon())) {
     QObject::connect(showAction_, &QAction::triggered, [this] {
         if (actions_.showWindow) {

@@ -61,8 +61,9 @@ class TrayIcon final : public TrayPresence {
     QAction* showAction_;
     QAction* exitAction_;
     QAction* aboutAction_;
-    QAction* startAction_;
     QAction* applicationsAction_;
+    // Last: the entry the desktop's users look for at the menu's end.
+    QAction* startAction_;
     std::unique_ptr<QSystemTrayIcon> icon_;
 };
 

@@ -446,12 +446,13 @@ class ProgramWindow {
             const bool starts = autostart_ && autostart_->enabled();
             const std::string start = std::string(starts ? "\u221A " : "    ") +
                                       userText(UserText::TrayStartWithDesktop, language);
-            std::vector<MenuItem> items = {{show, kShowCommand, {}}, {exit, kExitCommand, {}}};
+            std::vector<MenuItem> items = {
+                {show, kShowCommand, {}},
+                {exit, kExitCommand, {}},
+                {userText(UserText::TrayApplications, language), kApplicationsCommand, {}}};
             if (autostart_) {
                 items.push_back({start, kStartWithDesktopCommand, {}});
             }
-            items.push_back(
-                {userText(UserText::TrayApplications, language), kApplicationsCommand, {}});
             if (trayMenu_.load(items)) {
                 CheckMenuItem(trayMenu_.handle(), kStartWithDesktopCommand,
                               MF_BYCOMMAND | (starts ? MF_CHECKED : MF_UNCHECKED));

@@ -105,7 +105,10 @@ class X11FocusSource final : public FocusSource {
                           (event.type == PropertyNotify && event.xproperty.atom == activeWindow_);
             }
             if (changed) {
+                // Its replies may have brought further events into Xlib's
+                // queue, where poll() would not see them.
                 report();
+                continue;
             }
             if (poll(fds, 2, -1) < 0 && errno != EINTR) {
                 return;
