@@ -590,6 +590,16 @@ std::string_view AppShell::focusKind() const {
     return services_.focus ? services_.focus->kind() : std::string_view();
 }
 
+ShellResult AppShell::readBindings(ApplicationBindings& bindings) const {
+    // Read afresh: a change never replaces a file it could not see whole.
+    const std::filesystem::path file = paths_.applicationsFile();
+    const FileState state = bindings.load(file);
+    if (state != FileState::Missing && state != FileState::Loaded) {
+        return ShellResult::failed(unreadFileText(state, file, language()));
+    }
+    return {};
+}
+
 ShellResult AppShell::saveBindings(ApplicationBindings bindings) {
     const std::filesystem::path file = paths_.applicationsFile();
     if (!bindings.save(file)) {
@@ -613,13 +623,19 @@ ShellResult AppShell::bindApplication(std::string_view program, int n) {
     if (n < 1 || n > kConfigurationCount) {
         return ShellResult::failed("configuration must be 1 to 5, not " + std::to_string(n), 2);
     }
-    ApplicationBindings bindings = applicationBindings();
+    ApplicationBindings bindings;
+    if (ShellResult read = readBindings(bindings); !read) {
+        return read;
+    }
     bindings.add(*name, n);
     return saveBindings(std::move(bindings));
 }
 
 ShellResult AppShell::unbindApplication(std::string_view program) {
-    ApplicationBindings bindings = applicationBindings();
+    ApplicationBindings bindings;
+    if (ShellResult read = readBindings(bindings); !read) {
+        return read;
+    }
     const std::optional<std::string> name = programNameOf(program);
     if (!name || !bindings.remove(*name)) {
         return ShellResult::failed(text(UserText::ProgramNotBound, {quotedExcerpt(program)}));

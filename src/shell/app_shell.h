@@ -234,6 +234,7 @@ class AppShell : public ProgramOperations {
     void redraw();
     // A macro plays or a button is held: a change of configuration waits.
     bool busy() const;
+    ShellResult readBindings(ApplicationBindings& bindings) const;
     ShellResult saveBindings(ApplicationBindings bindings);
 
     ProgramPaths paths_;

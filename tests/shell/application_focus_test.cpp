@@ -145,5 +145,16 @@ TEST_F(ApplicationFocusTest, BindingsLiveInTheirOwnFileAndAreReadAtStart) {
               (std::vector<ApplicationBinding>{{"Game.exe", 3}}));
 }
 
+TEST_F(ApplicationFocusTest, ABindingsFileThatCannotBeReadIsNeverReplaced) {
+    // Larger than any profile file may be: refused unread.
+    const std::string tooLarge(kMaxProfileFileBytes + 1, ';');
+    ASSERT_TRUE(replaceFileAtomically(paths.applicationsFile(), tooLarge));
+    EXPECT_FALSE(shell.bindApplication("game.exe", 3));
+    EXPECT_FALSE(shell.unbindApplication("game.exe"));
+    EXPECT_EQ(readFileBytes(paths.applicationsFile()).value_or(""), "") << "still too large";
+    EXPECT_EQ(std::filesystem::file_size(paths.applicationsFile()), tooLarge.size());
+    EXPECT_TRUE(shell.applicationBindings().empty());
+}
+
 }  // namespace
 }  // namespace tarvik
