@@ -165,6 +165,23 @@ enum class UserText {
     DoctorDesktopSettings,  // both applied
     DoctorDesktopSetting,   // %1: the setting's limit (PointerSpeedLimit or ScrollSpeedLimit)
     DoctorFirstProblem,     // %1: the problem, %2: its fix (the window's message at start)
+    // Configurations bound to the program in front (applications.ini).
+    ApplicationsNotRead,       // %1: why
+    ProgramNameUnusable,       // %1: the name given
+    ProgramNotBound,           // %1: the name given
+    ApplicationConfiguration,  // %1: the configuration in force, %2: the program it is bound to
+    UserConfiguration,         // %1: the configuration the user chose
+    FocusFollowed,             // %1: the desktop interface that tells the program in front
+    FocusNotAvailable,
+    NoApplicationBindings,
+    ApplicationBindingLine,  // %1: the program, %2: its configuration
+    // The dialog of application bindings, and its entry in the tray menu.
+    TrayApplications,
+    ApplicationsTitle,
+    ApplicationsProgram,
+    ApplicationsAdd,
+    ApplicationsRemove,
+    ApplicationsClose,
 };
 
 // The text in `language`, with %1, %2, ... replaced by `args`.

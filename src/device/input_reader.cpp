@@ -39,6 +39,11 @@ void InputReader::handleReport(std::span<const std::uint8_t> report) {
         return;
     }
     const std::uint8_t code = report[1];
+    if (code >= kFirstPressEventCode) {
+        buttonHeld_ = true;
+    } else if (code == kReleaseEventCode) {
+        buttonHeld_ = false;
+    }
     if (driver_.driverWorking.load()) {
         const auto macroMode = [&] { return hooks_.macroMode ? hooks_.macroMode() : 0; };
         if (code >= kFirstPressEventCode) {

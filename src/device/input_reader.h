@@ -43,6 +43,8 @@ class InputReader {
 
     // What one report does; the thread calls it for every report it reads.
     void handleReport(std::span<const std::uint8_t> report);
+    // A button of the mouse is down: its press came, its release not yet.
+    bool buttonHeld() const { return buttonHeld_.load(); }
 
   private:
     void run();
@@ -51,6 +53,7 @@ class InputReader {
     DriverState& driver_;
     ButtonEventLatch& latch_;
     Hooks hooks_;
+    std::atomic<bool> buttonHeld_{false};
     std::thread thread_;
 };
 

@@ -82,7 +82,9 @@ void ActionEngine::runPass() {
     ButtonEventLatch& latch = services_.latch;
     if (latch.pending()) {
         if (const int button = buttonOfEventCode(latch.eventCode())) {
+            busy_ = true;
             carryOutButton(button);
+            busy_ = false;
         }
         latch.finishEvent();
     }

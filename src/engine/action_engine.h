@@ -70,6 +70,8 @@ class ActionEngine {
     void playMacro(int m);
 
     std::uint8_t ledState() const { return ledState_.load(); }
+    // A button's function (a macro, a key combination) is being carried out.
+    bool busy() const { return busy_.load(); }
 
   private:
     void pressCombination(std::uint8_t modifier, std::uint8_t key, bool pauseBetween);
@@ -80,6 +82,7 @@ class ActionEngine {
     std::atomic<bool> quit_{false};
     MacroPlayer player_;
     std::atomic<std::uint8_t> ledState_{0};
+    std::atomic<bool> busy_{false};
     std::thread thread_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/desktop_settings.h"
+#include "platform/focus_source.h"
 #include "platform/hid_backend.h"
 #include "platform/input_synth.h"
 #include "platform/keyboard_capture.h"
@@ -31,6 +32,9 @@ std::unique_ptr<KeyboardLayout> makeSystemKeyboardLayout();
 std::unique_ptr<DesktopSettings> makeSystemDesktopSettings();
 std::unique_ptr<Launcher> makeSystemLauncher();
 std::unique_ptr<Clock> makeSteadyClock();
+// What tells the program in front; one whose kind() is empty when this
+// desktop offers none.
+std::unique_ptr<FocusSource> makeSystemFocusSource();
 // makeSystemOwnerChannel() is declared with its interface.
 
 }  // namespace tarvik

@@ -79,9 +79,11 @@ AppShell::AppShell(ProgramPaths paths, ShellServices services, ShellEvents* even
                                      relay_.driverStateChanged();
                                  }}),
       engine_(ActionEngine::Services{store_, sender_, macros_, latch_, input_, services.launcher,
-                                     services.clock, &relay_, [this] { nextConfiguration(); }}) {}
+                                     services.clock, &relay_, [this] { nextConfiguration(); }}),
+      switch_(services.focus ? services.focus->ownProcessId() : 0) {}
 
 AppShell::~AppShell() {
+    stopFollowingFocus();
     stopThreads();
     input_.releaseAll();
 }
@@ -102,6 +104,18 @@ ShellResult AppShell::loadFiles() {
         language_ = store_.language();
         notices_.setShown(store_.noticesShown());
     }
+    ApplicationBindings bindings;
+    const std::filesystem::path applications = paths_.applicationsFile();
+    if (const FileState state = bindings.load(applications);
+        state != FileState::Missing && state != FileState::Loaded) {
+        addNotice(
+            text(UserText::ApplicationsNotRead, {unreadFileText(state, applications, language())}));
+    }
+    {
+        const std::lock_guard lock(focusMutex_);
+        switch_.setBindings(std::move(bindings));
+    }
+    focusSignal_.notify_all();
     macroFileStatus_ = loadMacroFile(macros_, paths_.macroFile(language()));
     if (auto problem = macroFileProblem()) {
         addNotice(std::move(*problem));
@@ -153,6 +167,11 @@ std::string AppShell::statusNotice() const {
     if (macroFileStatus_ != MacroFileStatus::Loaded && macros_.count() == 0) {
         return text(UserText::StatusMacrosNotLoaded,
                     {pathToUtf8(paths_.macroFile(language()).filename())});
+    }
+    // Which configuration is in force, and why, while it is not the user's.
+    if (const auto application = applicationInForce()) {
+        return text(UserText::ApplicationConfiguration,
+                    {formatInt(application->configuration), application->program});
     }
     return {};
 }
@@ -295,6 +314,10 @@ ShellResult AppShell::selectConfiguration(int n, bool send) {
         if (send) {
             result = sendLocked(held);
         }
+    }
+    {
+        const std::lock_guard lock(focusMutex_);
+        switch_.userChoseConfiguration();
     }
     redraw();
     return result;
@@ -481,6 +504,10 @@ void AppShell::nextConfiguration() {
         sender_.sendConfiguration(held);
         configuration = store_.curConfig();
     }
+    {
+        const std::lock_guard lock(focusMutex_);
+        switch_.userChoseConfiguration();
+    }
     redraw();
     relay_.hostChanged({HostChange::Kind::Configuration, configuration, 0});
 }
@@ -496,14 +523,162 @@ ShellResult AppShell::setNoticesShown(bool shown) {
     return {};
 }
 
+bool AppShell::busy() const {
+    return engine_.busy() || reader_.buttonHeld() || latch_.pending();
+}
+
+bool AppShell::startFollowingFocus() {
+    if (!services_.focus || focusThread_.joinable()) {
+        return false;
+    }
+    {
+        const std::lock_guard lock(focusMutex_);
+        focusQuit_ = false;
+    }
+    if (!services_.focus->start([this](const FocusedProgram& program) { focusChanged(program); })) {
+        return false;
+    }
+    followingFocus_ = true;
+    focusThread_ = std::thread([this] {
+        std::unique_lock lock(focusMutex_);
+        while (!focusQuit_) {
+            lock.unlock();
+            const std::optional<Clock::TimePoint> again = settleFocus();
+            lock.lock();
+            if (focusQuit_) {
+                break;
+            }
+            if (again) {
+                focusSignal_.wait_until(lock, *again);
+            } else {
+                focusSignal_.wait(lock);
+            }
+        }
+    });
+    return true;
+}
+
+void AppShell::stopFollowingFocus() {
+    if (services_.focus && followingFocus_) {
+        services_.focus->stop();
+    }
+    {
+        const std::lock_guard lock(focusMutex_);
+        focusQuit_ = true;
+        followingFocus_ = false;
+    }
+    focusSignal_.notify_all();
+    if (focusThread_.joinable()) {
+        focusThread_.join();
+    }
+}
+
+void AppShell::focusChanged(const FocusedProgram& program) {
+    {
+        const std::lock_guard lock(focusMutex_);
+        switch_.focusChanged(program, services_.clock.now());
+    }
+    focusSignal_.notify_all();
+}
+
+std::optional<Clock::TimePoint> AppShell::settleFocus() {
+    ApplicationSwitch::Decision decision;
+    {
+        const std::lock_guard lock(focusMutex_);
+        decision = switch_.decide(services_.clock.now(), busy());
+    }
+    if (decision.action == ApplicationSwitch::Decision::Action::None) {
+        return decision.askAgainAt;
+    }
+    {
+        auto held = store_.lock();
+        store_.putInForce(decision.action == ApplicationSwitch::Decision::Action::PutInForce
+                              ? decision.target.configuration
+                              : store_.userConfig());
+        sendLocked(held);
+    }
+    redraw();
+    return decision.askAgainAt;
+}
+
+ApplicationBindings AppShell::applicationBindings() const {
+    const std::lock_guard lock(focusMutex_);
+    return switch_.bindings();
+}
+
+std::optional<ApplicationConfiguration> AppShell::applicationInForce() const {
+    const std::lock_guard lock(focusMutex_);
+    return switch_.inForce();
+}
+
+std::string_view AppShell::focusKind() const {
+    return services_.focus ? services_.focus->kind() : std::string_view();
+}
+
+ShellResult AppShell::readBindings(ApplicationBindings& bindings) const {
+    // Read afresh: a change never replaces a file it could not see whole.
+    const std::filesystem::path file = paths_.applicationsFile();
+    const FileState state = bindings.load(file);
+    if (state != FileState::Missing && state != FileState::Loaded) {
+        return ShellResult::failed(unreadFileText(state, file, language()));
+    }
+    return {};
+}
+
+ShellResult AppShell::saveBindings(ApplicationBindings bindings) {
+    const std::filesystem::path file = paths_.applicationsFile();
+    if (!bindings.save(file)) {
+        return ShellResult::failed(text(UserText::CannotWriteFile, {pathToUtf8(file)}));
+    }
+    {
+        const std::lock_guard lock(focusMutex_);
+        switch_.setBindings(std::move(bindings));
+    }
+    focusSignal_.notify_all();
+    redraw();
+    return {};
+}
+
+ShellResult AppShell::bindApplication(std::string_view program, int n) {
+    const std::optional<std::string> name = programNameOf(program);
+    if (!name) {
+        return ShellResult::failed(text(UserText::ProgramNameUnusable, {quotedExcerpt(program)}),
+                                   2);
+    }
+    if (n < 1 || n > kConfigurationCount) {
+        return ShellResult::failed("configuration must be 1 to 5, not " + std::to_string(n), 2);
+    }
+    ApplicationBindings bindings;
+    if (ShellResult read = readBindings(bindings); !read) {
+        return read;
+    }
+    bindings.add(*name, n);
+    return saveBindings(std::move(bindings));
+}
+
+ShellResult AppShell::unbindApplication(std::string_view program) {
+    ApplicationBindings bindings;
+    if (ShellResult read = readBindings(bindings); !read) {
+        return read;
+    }
+    const std::optional<std::string> name = programNameOf(program);
+    if (!name || !bindings.remove(*name)) {
+        return ShellResult::failed(text(UserText::ProgramNotBound, {quotedExcerpt(program)}));
+    }
+    return saveBindings(std::move(bindings));
+}
+
 DriverStatus AppShell::status() const {
     DriverStatus status;
     status.connected = link_.connected();
     status.working = driver_.driverWorking.load();
     status.activationButton = driver_.activationButton.load();
     status.desktop = sender_.desktopLimits();
+    status.focusKind = std::string(focusKind());
+    status.application = applicationInForce();
     auto held = store_.lock();
     status.curConfig = store_.curConfig();
+    status.userConfig = store_.userConfig();
     return status;
 }
 
@@ -513,6 +688,7 @@ void AppShell::stopThreads() {
 }
 
 void AppShell::close() {
+    stopFollowingFocus();
     stopThreads();
     input_.releaseAll();
     for (int i = 0; i < kAltReleases; ++i) {

@@ -11,10 +11,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/macro_store.h"
@@ -30,11 +33,14 @@
 #include "engine/held_input.h"
 #include "platform/clock.h"
 #include "platform/desktop_settings.h"
+#include "platform/focus_source.h"
 #include "platform/hid_backend.h"
 #include "platform/input_synth.h"
 #include "platform/launcher.h"
 #include "platform/notifier.h"
+#include "shell/application_switch.h"
 #include "shell/change_notices.h"
+#include "storage/application_bindings.h"
 #include "storage/configuration_store.h"
 #include "storage/macro_file.h"
 #include "storage/settings_file.h"
@@ -60,14 +66,22 @@ struct ShellServices {
     Clock& clock;
     DesktopSettings* desktop = nullptr;  // none: the desktop settings are left alone
     Notifier* notifier = nullptr;        // none: no notice of the mouse's changes
+    // none: the configuration does not follow the program in front
+    FocusSource* focus = nullptr;
 };
 
 struct DriverStatus {
     bool connected = false;
     bool working = true;
     int activationButton = 0;
-    int curConfig = 1;
+    int curConfig = 1;  // in force
     DesktopLimits desktop;
+    // The configuration the user chose (CurConfig of the settings file).
+    int userConfig = 1;
+    // Which desktop interface tells the program in front; empty: none here.
+    std::string focusKind;
+    // Put in force for the program in front, instead of the user's.
+    std::optional<ApplicationConfiguration> application;
 };
 
 class AppShell : public ProgramOperations {
@@ -148,6 +162,26 @@ class AppShell : public ProgramOperations {
     // the next start; a file that cannot be written is said in the failure.
     bool noticesShown() const { return notices_.shown(); }
     ShellResult setNoticesShown(bool shown);
+    // The configuration that follows the program in front.
+    // Starts the focus source and the thread that carries out its changes;
+    // false (and nothing started) when there is no source, or the desktop
+    // offers none.
+    bool startFollowingFocus();
+    void stopFollowingFocus();
+    // What the focus source reports, on its thread.
+    void focusChanged(const FocusedProgram& program);
+    // Carries out a change of the program in front that has settled (one
+    // send step); returns when to look again, nothing when nothing waits.
+    std::optional<Clock::TimePoint> settleFocus();
+    ApplicationBindings applicationBindings() const;
+    // Binds a program (its executable's file name, or its window class) to
+    // configuration n, in the bindings file; the configuration follows at
+    // once when the program is in front.
+    ShellResult bindApplication(std::string_view program, int n);
+    ShellResult unbindApplication(std::string_view program);
+    // Which desktop interface tells the program in front; empty: none here.
+    std::string_view focusKind() const;
+    std::optional<ApplicationConfiguration> applicationInForce() const;
 
     DriverStatus status() const;
 
@@ -207,6 +241,10 @@ class AppShell : public ProgramOperations {
     // Whether the last send step saved the settings file; a change is told once.
     void noteSettingsSaved(bool saved, const std::string& problem);
     void redraw();
+    // A macro plays or a button is held: a change of configuration waits.
+    bool busy() const;
+    ShellResult readBindings(ApplicationBindings& bindings) const;
+    ShellResult saveBindings(ApplicationBindings bindings);
 
     ProgramPaths paths_;
     ShellServices services_;
@@ -234,6 +272,15 @@ class AppShell : public ProgramOperations {
     ConfigurationSender sender_;
     InputReader reader_;
     ActionEngine engine_;
+    // The configuration that follows the program in front: the rules, and
+    // the thread that waits for the focus to settle. The lock is never
+    // held together with the store's.
+    mutable std::mutex focusMutex_;
+    std::condition_variable focusSignal_;
+    ApplicationSwitch switch_;
+    bool focusQuit_ = false;
+    bool followingFocus_ = false;
+    std::thread focusThread_;
 };
 
 }  // namespace tarvik

@@ -1,6 +1,7 @@
 #include "shell/shell_commands.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -28,6 +29,41 @@ std::optional<int> wholeNumber(const std::string& text) {
         return std::nullopt;
     }
     return value;
+}
+
+// A word of the status line: blank space and '%' as %XX, so that a program
+// name with spaces stays one field.
+std::string escapeWord(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || c == '%' || c == '=') {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", byte);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string unescapeWord(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const std::string hex(text.substr(i + 1, 2));
+            char* end = nullptr;
+            const long byte = std::strtol(hex.c_str(), &end, 16);
+            if (end == hex.c_str() + 2) {
+                out += static_cast<char>(byte);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
 }
 
 using Words = std::vector<std::string>;
@@ -78,6 +114,34 @@ ShellResult showWindow(AppShell& shell, const Words&) {
     return ShellResult::failed(shell.text(UserText::OwnerHasNoWindow));
 }
 
+ShellResult apps(AppShell& shell, const Words& args) {
+    if (args.size() == 1 && args[0] == "list") {
+        const ApplicationBindings bindings = shell.applicationBindings();
+        if (bindings.empty()) {
+            return {true, shell.text(UserText::NoApplicationBindings), 0};
+        }
+        std::string lines;
+        for (const ApplicationBinding& binding : bindings.list()) {
+            lines += (lines.empty() ? "" : "\n") +
+                     shell.text(UserText::ApplicationBindingLine,
+                                {binding.program, formatInt(binding.configuration)});
+        }
+        return {true, lines, 0};
+    }
+    if (args.size() == 3 && args[0] == "add") {
+        const auto n = wholeNumber(args[2]);
+        if (!n || *n < 1 || *n > kConfigurationCount) {
+            return ShellResult::failed(
+                "configuration must be 1 to 5, not " + quotedExcerpt(args[2]), 2);
+        }
+        return shell.bindApplication(args[1], *n);
+    }
+    if (args.size() == 2 && args[0] == "remove") {
+        return shell.unbindApplication(args[1]);
+    }
+    return wrongArguments(shell_request::kApps);
+}
+
 ShellResult status(AppShell& shell, const Words&) {
     return {true, encodeStatus(shell.status()), 0};
 }
@@ -92,6 +156,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
         {std::string(shell_request::kImportMacros), importMacros},
         {std::string(shell_request::kShowWindow), showWindow},
         {std::string(shell_request::kStatus), status},
+        {std::string(shell_request::kApps), apps},
     };
     return table;
 }
@@ -169,7 +234,12 @@ std::string encodeStatus(const DriverStatus& s) {
     out << "connected=" << s.connected << " working=" << s.working
         << " button=" << s.activationButton << " config=" << s.curConfig
         << " pointer=" << static_cast<int>(s.desktop.pointerSpeed)
-        << " wheel=" << static_cast<int>(s.desktop.wheelScrollLines);
+        << " wheel=" << static_cast<int>(s.desktop.wheelScrollLines) << " user=" << s.userConfig
+        << " focus=" << escapeWord(s.focusKind);
+    if (s.application) {
+        out << " app=" << s.application->configuration
+            << " program=" << escapeWord(s.application->program);
+    }
     return out.str();
 }
 
@@ -198,6 +268,16 @@ std::optional<DriverStatus> decodeStatus(std::string_view text) {
                 s.desktop.pointerSpeed = desktopLimitOf(value);
             } else if (key == "wheel") {
                 s.desktop.wheelScrollLines = desktopLimitOf(value);
+            } else if (key == "user") {
+                s.userConfig = value;
+            } else if (key == "focus") {
+                s.focusKind = unescapeWord(field.substr(equals + 1));
+            } else if (key == "app") {
+                s.application = s.application.value_or(ApplicationConfiguration{});
+                s.application->configuration = value;
+            } else if (key == "program") {
+                s.application = s.application.value_or(ApplicationConfiguration{});
+                s.application->program = unescapeWord(field.substr(equals + 1));
             }
             continue;
         }

@@ -23,6 +23,8 @@ inline constexpr std::string_view kReset = "reset";
 inline constexpr std::string_view kImportMacros = "macros-import";  // absolute FILE
 inline constexpr std::string_view kShowWindow = "show-window";
 inline constexpr std::string_view kStatus = "status";
+// list | add PROGRAM N | remove PROGRAM: the configurations bound to programs
+inline constexpr std::string_view kApps = "apps";
 }  // namespace shell_request
 
 // The identity of the mouse whose owner a program is or asks for: a virtual

@@ -15,6 +15,7 @@ FileState ConfigurationStore::load() {
     }
     const IniDocument& doc = loaded.document;
     curConfig_ = readCurConfig(doc);
+    userConfig_ = curConfig_;
     language_ = languageOf(readStoredLanguageValue(doc));
     noticesShown_ = readNoticesShown(doc);
     state_.load(readConfiguration(doc, configurationSection(curConfig_)));
@@ -22,6 +23,14 @@ FileState ConfigurationStore::load() {
 }
 
 void ConfigurationStore::select(int n) {
+    if (n < 1 || n > kConfigurationCount) {
+        return;
+    }
+    userConfig_ = n;
+    putInForce(n);
+}
+
+void ConfigurationStore::putInForce(int n) {
     if (n < 1 || n > kConfigurationCount) {
         return;
     }
@@ -95,7 +104,7 @@ bool ConfigurationStore::storeDpiLevel() {
 
 bool ConfigurationStore::storeCurConfigAndLastSent() {
     return editIniFile(settingsFile_, [&](IniDocument& doc) {
-        writeCurConfig(doc, curConfig_);
+        writeCurConfig(doc, userConfig_);
         writeConfiguration(doc, configurationSection(kLastSentConfiguration), state_.settings);
     });
 }

@@ -43,8 +43,13 @@ class ConfigurationStore {
     // the caller should not go on to write it.
     FileState load();
 
+    // The configuration in force: the one shown, edited and sent.
     int curConfig() const { return curConfig_; }
-    void setCurConfig(int n) { curConfig_ = n; }
+    // The configuration the user chose, which CurConfig of the file keeps.
+    // It differs from curConfig() while a program bound to another one has
+    // the focus.
+    int userConfig() const { return userConfig_; }
+    void setCurConfig(int n) { curConfig_ = userConfig_ = n; }
     UiLanguage language() const { return language_; }
     void setLanguage(UiLanguage language) { language_ = language; }
     bool noticesShown() const { return noticesShown_; }
@@ -55,6 +60,8 @@ class ConfigurationStore {
     // Configuration n (1..5) becomes current and is shown; nothing is sent
     // or stored until the next send step. Other numbers are ignored.
     void select(int n);
+    // As select(), but not the user's choice: CurConfig keeps userConfig().
+    void putInForce(int n);
     // Back to the configuration last sent to the mouse, keeping the DPI
     // level the mouse's buttons may have changed since. False when the
     // settings file could not be written (the record is reverted all the same).
@@ -87,6 +94,7 @@ class ConfigurationStore {
     mutable std::mutex mutex_;
     DeviceState state_;
     int curConfig_ = 1;
+    int userConfig_ = 1;
     UiLanguage language_ = UiLanguage::English;
     bool noticesShown_ = true;
 };

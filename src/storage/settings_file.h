@@ -61,6 +61,8 @@ struct ProgramPaths {
         : dataFolder(std::move(data)), userFolder(std::move(user)) {}
 
     std::filesystem::path settingsFile() const { return userFolder / "config.ini"; }
+    // The application bindings (storage/application_bindings.h).
+    std::filesystem::path applicationsFile() const { return userFolder / "applications.ini"; }
     std::filesystem::path skinsFolder() const { return dataFolder / "skins"; }
     std::filesystem::path macroFile(UiLanguage language) const;
     std::filesystem::path factoryMacroFile(UiLanguage language) const;

@@ -590,6 +590,8 @@ TEST_F(RunCommandTest, TheRunningDriverOwnsTheMouse) {
     // step found it.
     EXPECT_EQ(status.out,
               "a driver runs for this mouse\ndriver working\ncurrent configuration: 1\n"
+              "the configuration cannot follow the program in front: not available on this "
+              "desktop\n"
               "pointer speed: Not applied: no libinput device of the mouse\n"
               "scroll speed: Not applied: the desktop has no such setting\n");
 
@@ -606,11 +608,16 @@ TEST_F(RunCommandTest, TheRunningDriverOwnsTheMouse) {
     EXPECT_EQ(finish(), 0) << errors;
     desktop.setLimits({});
     const Result after = onMouse({"status"});
-    EXPECT_EQ(after.out, "no driver runs for this mouse\ncurrent configuration: 1\n");
+    EXPECT_EQ(after.out,
+              "no driver runs for this mouse\ncurrent configuration: 1\n"
+              "the configuration cannot follow the program in front: not available on this "
+              "desktop\n");
     // Without a driver, what one started now could not apply.
     desktop.setLimits({DesktopLimit::Wayland, DesktopLimit::Wayland});
     EXPECT_EQ(onMouse({"status"}).out,
               "no driver runs for this mouse\ncurrent configuration: 1\n"
+              "the configuration cannot follow the program in front: not available on this "
+              "desktop\n"
               "pointer speed: Not applied: set it in the desktop's settings\n"
               "scroll speed: Not applied: set it in the desktop's settings\n");
 }

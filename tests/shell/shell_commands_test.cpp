@@ -42,6 +42,19 @@ TEST(ShellWireTest, RequestsRepliesAndStatusSurviveTheWire) {
     const auto older = decodeStatus("connected=1 working=1 button=0 config=2 pointer=99");
     ASSERT_TRUE(older);
     EXPECT_EQ(older->desktop, DesktopLimits{});
+    EXPECT_FALSE(older->application);
+    EXPECT_EQ(older->focusKind, "");
+
+    // The program in front stays one field whatever its name holds.
+    DriverStatus bound = status;
+    bound.userConfig = 1;
+    bound.focusKind = "X11";
+    bound.application = ApplicationConfiguration{4, "My Game=2 %20.exe"};
+    const auto boundBack = decodeStatus(encodeStatus(bound));
+    ASSERT_TRUE(boundBack);
+    EXPECT_EQ(boundBack->userConfig, 1);
+    EXPECT_EQ(boundBack->focusKind, "X11");
+    EXPECT_EQ(boundBack->application, bound.application);
 }
 
 class ShellCommandsTest : public EngineFixture {

@@ -42,5 +42,6 @@ int statusCommand(const Command& command);
 // A line naming the keyboard layout keys are pressed and recorded by, and
 // where it comes from; nothing without a layout service.
 void sayKeyboardLayout(const Command& command, UiLanguage language);
+int appsCommand(const Command& command);
 
 }  // namespace tarvik::cli

@@ -43,9 +43,10 @@ struct DeviceSet {
     std::unique_ptr<Launcher> launcher;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<DesktopSettings> desktop;
+    std::unique_ptr<FocusSource> focus;
 
     ShellServices services() {
-        return ShellServices{*hid, *synth, *launcher, *clock, desktop.get()};
+        return ShellServices{*hid, *synth, *launcher, *clock, desktop.get(), nullptr, focus.get()};
     }
 };
 
@@ -113,6 +114,9 @@ DeviceSet openDevices(const Command& command, UiLanguage language, bool hostFunc
     if (devices.desktopSettings) {
         set.desktop = devices.desktopSettings();
     }
+    if (hostFunctions && devices.focusSource) {
+        set.focus = devices.focusSource();
+    }
     return set;
 }
 
@@ -141,7 +145,8 @@ class AbsentMouse final : public HidBackend {
 ShellResult carryOutHere(const Command& command, const std::vector<std::string>& words) {
     requireSettingsFile(command.paths);
     const UiLanguage language = languageOf(command);
-    const bool needsMouse = words[0] != shell_request::kImportMacros;
+    const bool needsMouse =
+        words[0] != shell_request::kImportMacros && words[0] != shell_request::kApps;
     DeviceSet devices;
     if (needsMouse) {
         devices = openDevices(command, language, false);
@@ -272,6 +277,18 @@ void sayKeyboardLayout(const Command& command, UiLanguage language) {
     }
 }
 
+int appsCommand(const Command& command) {
+    const std::string what = command.args.empty() ? "" : command.args[0];
+    const std::size_t words = what == "add" ? 3 : what == "remove" ? 2 : 1;
+    if (what != "list" && what != "add" && what != "remove") {
+        throw CommandError{"apps needs list, add PROGRAM N or remove PROGRAM", 2};
+    }
+    requireArgs(command, words, words);
+    std::vector<std::string> request{std::string(shell_request::kApps)};
+    request.insert(request.end(), command.args.begin(), command.args.end());
+    return carryOut(command, request);
+}
+
 int statusCommand(const Command& command) {
     requireArgs(command, 0, 0);
     requireSettingsFile(command.paths);
@@ -287,6 +304,13 @@ int statusCommand(const Command& command) {
         }
         if (const auto reason = notAppliedText(limits.wheelScrollLines)) {
             say(UserText::ScrollSpeedLimit, {userText(*reason, language)});
+        }
+    };
+    const auto sayFocus = [&](std::string_view kind) {
+        if (kind.empty()) {
+            say(UserText::FocusNotAvailable);
+        } else {
+            say(UserText::FocusFollowed, {kind});
         }
     };
     const auto& channelFactory = command.devices.ownerChannel;
@@ -308,7 +332,15 @@ int statusCommand(const Command& command) {
             } else {
                 say(UserText::ClickButtonToStart, {std::to_string(status->activationButton)});
             }
-            say(UserText::CurrentConfiguration, {std::to_string(status->curConfig)});
+            if (status->application) {
+                say(UserText::CurrentConfiguration,
+                    {userText(UserText::ApplicationConfiguration, language,
+                              {std::to_string(status->curConfig), status->application->program})});
+                say(UserText::UserConfiguration, {std::to_string(status->userConfig)});
+            } else {
+                say(UserText::CurrentConfiguration, {std::to_string(status->curConfig)});
+            }
+            sayFocus(status->focusKind);
             sayLimits(status->desktop);
             sayKeyboardLayout(command, language);
             return 0;
@@ -319,7 +351,9 @@ int statusCommand(const Command& command) {
     }
     say(UserText::NoOwnerRuns);
     say(UserText::CurrentConfiguration, {std::to_string(store.curConfig())});
-    // What a driver started now could not apply.
+    // What a driver started now would find.
+    const auto focus = command.devices.focusSource ? command.devices.focusSource() : nullptr;
+    sayFocus(focus ? focus->kind() : std::string_view());
     if (command.devices.desktopSettings) {
         if (const auto desktop = command.devices.desktopSettings()) {
             desktop->pointerSpeed();
@@ -432,6 +466,7 @@ int runCommand(const Command& command) {
     if (ShellResult sent = shell.sendConfiguration(); !sent) {
         command.err << "tarvikctl: " << sent.message << std::endl;
     }
+    shell.startFollowingFocus();
 
     // Other commands reach the driver from here on.
     std::unique_ptr<OwnerServer> server;

@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
     devices.keyboardLayout = tarvik::makeSystemKeyboardLayout;
     devices.launcher = tarvik::makeSystemLauncher;
     devices.clock = tarvik::makeSteadyClock;
+    devices.focusSource = tarvik::makeSystemFocusSource;
     devices.ownerChannel = tarvik::makeSystemOwnerChannel;
     devices.machineFacts = [] { return tarvik::gatherMachineFacts(); };
     devices.stop = &stopSignal;

@@ -38,6 +38,10 @@ constexpr std::string_view kUsage =
     "  macros export FILE    write the macros into FILE\n"
     "  macros import FILE    load FILE and save it as the macros of the language\n"
     "  paths                 the layout of the files and the folders that hold them\n"
+    "  apps list             the programs bound to a configuration\n"
+    "  apps add PROGRAM N    while PROGRAM (its executable's file name, or its X11\n"
+    "                        window class) is in front, configuration N is in force\n"
+    "  apps remove PROGRAM   PROGRAM no longer has a configuration of its own\n"
     "\n"
     "With the mouse:\n"
     "  send                  write the current configuration into the mouse\n"
@@ -56,7 +60,7 @@ constexpr std::string_view kUsage =
     "                        each problem; exit status 0 only when all is well\n"
     "\n"
     "While a driver runs for the mouse (tarvik-mouse or tarvikctl run), send, select,\n"
-    "set, import, reset and macros import are carried out by that driver.\n"
+    "set, import, reset, macros import and apps add/remove are carried out by that driver.\n"
     "\n"
     "DIR is the program folder (config.ini, Macro_EN.dat, Macro_CN.dat, skins/).\n"
     "Without it: the folder of tarvikctl itself when a config.ini there is\n"
@@ -280,6 +284,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
         {"reset", cli::resetCommand},
         {"run", cli::runCommand},
         {"status", cli::statusCommand},
+        {"apps", cli::appsCommand},
         {"paths", paths},
         {"doctor", doctor},
     };

@@ -14,6 +14,7 @@
 #include "core/device_settings.h"
 #include "platform/clock.h"
 #include "platform/desktop_settings.h"
+#include "platform/focus_source.h"
 #include "platform/hid_backend.h"
 #include "platform/input_synth.h"
 #include "platform/keyboard_layout.h"
@@ -58,6 +59,9 @@ struct DeviceServices {
     std::function<std::unique_ptr<KeyboardLayout>()> keyboardLayout;
     std::function<std::unique_ptr<Launcher>()> launcher;
     std::function<std::unique_ptr<Clock>()> clock;
+    // What tells `run` the program in front; without it the configuration
+    // does not follow the focus.
+    std::function<std::unique_ptr<FocusSource>()> focusSource;
     // The one owner of each mouse: its lock and control channel. Without
     // one, every command works on the files and the mouse directly.
     std::function<std::unique_ptr<OwnerChannel>()> ownerChannel;

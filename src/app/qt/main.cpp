@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/qt/about_box.h"
+#include "app/qt/applications_dialog.h"
 #include "app/qt/desktop_notifier.h"
 #include "app/qt/macro_editor_view.h"
 #include "app/qt/qt_window_host.h"
@@ -179,9 +180,8 @@ int run(int argc, char** argv) {
         return 1;
     }
 
-    Ownership owner = becomeOwner(
-        makeSystemOwnerChannel(), options->virtualMouse, startLanguage,
-        logLine);
+    Ownership owner =
+        becomeOwner(makeSystemOwnerChannel(), options->virtualMouse, startLanguage, logLine);
     if (owner.exitStatus) {
         return *owner.exitStatus;
     }
@@ -204,7 +204,7 @@ int run(int argc, char** argv) {
     }
 
     WindowServices services = makeWindowServices(options->virtualMouse, options->hidden);
-    auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
+    auto& [hid, problem, synth, launcher, clock, desktop, decoder, focus] = services;
 
     if (!hid) {
         const std::string message = noMouseMessage(startLanguage, problem);
@@ -226,8 +226,10 @@ int run(int argc, char** argv) {
     // threads stopped) after it, the events it reports to last.
     WindowEvents events;
     DesktopNotifier notifier(caption);
-    AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get(), &notifier},
-                   &events);
+    AppShell shell(
+        paths,
+        ShellServices{*hid, *synth, *launcher, *clock, desktop.get(), &notifier, focus.get()},
+        &events);
     SkinWindow window;
     TrayIcon tray;
     QtWindowHost host(window, tray, caption);
@@ -366,6 +368,11 @@ int run(int argc, char** argv) {
                 if (const ShellResult kept = shell.setNoticesShown(show); !kept) {
                     host.showMessage(kept.message);
                 }
+            },
+        .applications =
+            [&] {
+                ApplicationsDialog dialog(applicationsOperations(shell), &window);
+                dialog.exec();
             },
     });
     host.setAboutAction([&] { showAboutBox(&window, shell.language()); });

@@ -44,6 +44,7 @@ TrayIcon::TrayIcon()
       exitAction_(menu_.addAction(QString())),
       aboutAction_(menu_.addAction(QString())),
       noticesAction_(menu_.addAction(QString())),
+      applicationsAction_(menu_.addAction(QString())),
       startAction_(menu_.addAction(QString())),
       icon_(std::make_unique<QSystemTrayIcon>(programIcon())) {
     QObject::connect(showAction_, &QAction::triggered, [this] {
@@ -59,6 +60,11 @@ TrayIcon::TrayIcon()
     QObject::connect(aboutAction_, &QAction::triggered, [this] {
         if (actions_.about) {
             actions_.about();
+        }
+    });
+    QObject::connect(applicationsAction_, &QAction::triggered, [this] {
+        if (actions_.applications) {
+            actions_.applications();
         }
     });
     startAction_->setCheckable(true);
@@ -121,6 +127,7 @@ void TrayIcon::setLanguage(UiLanguage language) {
     aboutAction_->setText(textOf(UserText::TrayAbout, language));
     startAction_->setText(textOf(UserText::TrayStartWithDesktop, language));
     noticesAction_->setText(textOf(UserText::TrayShowNotices, language));
+    applicationsAction_->setText(textOf(UserText::TrayApplications, language));
     applyMenuLook(menu_);
 }
 

@@ -1,7 +1,8 @@
 // The window's icon in the notification area, shown only while the window is
 // hidden to it (or the program waits for the mouse), with its menu: show the
 // window, exit the driver, About, whether the mouse's changes show a notice,
-// and whether to start with the desktop.
+// the configurations bound to programs, and whether to start with the
+// desktop.
 #pragma once
 
 #include <QMenu>
@@ -40,6 +41,8 @@ class TrayIcon final : public TrayPresence {
         // notice, and the user's choice.
         std::function<bool()> noticesShown;
         std::function<void(bool)> showNotices;
+        // The dialog of the configurations bound to programs.
+        std::function<void()> applications;
     };
 
     TrayIcon();
@@ -64,6 +67,8 @@ class TrayIcon final : public TrayPresence {
     QAction* exitAction_;
     QAction* aboutAction_;
     QAction* noticesAction_;
+    QAction* applicationsAction_;
+    // Last: the entry the desktop's users look for at the menu's end.
     QAction* startAction_;
     std::unique_ptr<QSystemTrayIcon> icon_;
 };

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/win32/applications_dialog.h"
 #include "app/win32/gdi_canvas.h"
 #include "app/win32/gdi_region.h"
 #include "app/win32/kel_menu.h"
@@ -64,6 +65,7 @@ constexpr UINT kExitCommand = 32800;
 constexpr UINT kShowCommand = 32801;
 constexpr UINT kStartWithDesktopCommand = 32802;
 constexpr UINT kShowNoticesCommand = 32803;
+constexpr UINT kApplicationsCommand = 32804;
 
 std::wstring widen(std::string_view utf8) {
     const std::u16string text = utf8ToUtf16(utf8);
@@ -350,6 +352,9 @@ class ProgramWindow {
                     showWindow();
                 } else if (LOWORD(wParam) == kExitCommand) {
                     closeSequence();
+                } else if (LOWORD(wParam) == kApplicationsCommand) {
+                    showApplicationsDialog(IsWindowVisible(window_) ? window_ : nullptr,
+                                           applicationsOperations(shell_));
                 } else if (LOWORD(wParam) == kStartWithDesktopCommand && autostart_) {
                     if (const auto problem = autostart_->setEnabled(!autostart_->enabled())) {
                         host_->showMessage(*problem);
@@ -450,9 +455,11 @@ class ProgramWindow {
             const bool noticesShown = shell_.noticesShown();
             const std::string notices = std::string(noticesShown ? "\u221A " : "    ") +
                                         userText(UserText::TrayShowNotices, language);
-            std::vector<MenuItem> items = {{show, kShowCommand, {}},
-                                           {exit, kExitCommand, {}},
-                                           {notices, kShowNoticesCommand, {}}};
+            std::vector<MenuItem> items = {
+                {show, kShowCommand, {}},
+                {exit, kExitCommand, {}},
+                {notices, kShowNoticesCommand, {}},
+                {userText(UserText::TrayApplications, language), kApplicationsCommand, {}}};
             if (autostart_) {
                 items.push_back({start, kStartWithDesktopCommand, {}});
             }
@@ -519,7 +526,7 @@ int run(HINSTANCE instance) {
     }
 
     WindowServices services = makeWindowServices(options->virtualMouse, options->hidden);
-    auto& [hid, problem, synth, launcher, clock, desktop, decoder] = services;
+    auto& [hid, problem, synth, launcher, clock, desktop, decoder, focus] = services;
 
     if (!hid) {
         // Nothing is written: the program ends before the files are read.
@@ -539,8 +546,9 @@ int run(HINSTANCE instance) {
     // threads stopped) after it, the events it reports to last.
     WindowEvents events;
     NoticeWindow notices;
-    AppShell shell(paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get(), &notices},
-                   &events);
+    AppShell shell(
+        paths, ShellServices{*hid, *synth, *launcher, *clock, desktop.get(), &notices, focus.get()},
+        &events);
     ProgramWindow window(shell, events, *decoder, *launcher, *clock);
     if (!window.create(instance)) {
         complain("cannot create the window");

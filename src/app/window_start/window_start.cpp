@@ -9,6 +9,7 @@
 #include "platform/autostart.h"
 #include "platform/executable_path.h"
 #include "platform/machine_facts.h"
+#include "platform/running_programs.h"
 #include "platform/system.h"
 #include "platform/virtual/reconnecting_mouse_backend.h"
 #include "shell/app_shell.h"
@@ -121,6 +122,7 @@ WindowServices makeWindowServices(const std::string& virtualMouse, bool hidden) 
     services.clock = makeSteadyClock();
     services.desktop = makeSystemDesktopSettings();
     services.decoder = createImageDecoder();
+    services.focus = makeSystemFocusSource();
     return services;
 }
 
@@ -145,6 +147,21 @@ void sendFirstConfiguration(AppShell& shell, Clock& clock,
             shell.addNotice(sent.message);
         }
     }
+    // From here on the configuration follows the program in front.
+    shell.startFollowingFocus();
+}
+
+ApplicationsOperations applicationsOperations(AppShell& shell) {
+    return {
+        .bindings = [&shell] { return shell.applicationBindings(); },
+        .bind = [&shell](
+                    const std::string& program,
+                    int configuration) { return shell.bindApplication(program, configuration); },
+        .unbind = [&shell](const std::string& program) { return shell.unbindApplication(program); },
+        .runningPrograms = runningPrograms,
+        .focusKind = std::string(shell.focusKind()),
+        .language = shell.language(),
+    };
 }
 
 void noticeMachineProblem(AppShell& shell, const WindowOptions& options,

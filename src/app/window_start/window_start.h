@@ -15,6 +15,7 @@
 #include "core/ui_language.h"
 #include "platform/clock.h"
 #include "platform/desktop_settings.h"
+#include "platform/focus_source.h"
 #include "platform/hid_backend.h"
 #include "platform/image_decoder.h"
 #include "platform/input_synth.h"
@@ -22,6 +23,7 @@
 #include "platform/owner_channel.h"
 #include "storage/file_layout.h"
 #include "storage/settings_file.h"
+#include "ui/applications_operations.h"
 
 namespace tarvik {
 
@@ -73,6 +75,7 @@ struct WindowServices {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<DesktopSettings> desktop;
     std::unique_ptr<ImageDecoder> decoder;
+    std::unique_ptr<FocusSource> focus;
 };
 // Started hidden, the virtual mouse is waited for as the mouse is: it may
 // come later, and come back after it was unplugged.
@@ -89,9 +92,14 @@ class AppShell;
 
 // The first send step of a start that found the mouse, 5 ms after it was
 // found. A failure goes to `log` and, unless the shell has told it already,
-// is kept as a start-up notice.
+// is kept as a start-up notice. Then the configuration begins to follow the
+// program in front.
 void sendFirstConfiguration(AppShell& shell, Clock& clock,
                             const std::function<void(const std::string&)>& log);
+
+// The dialog of application bindings changes them through the shell, as
+// tarvikctl's changes are.
+ApplicationsOperations applicationsOperations(AppShell& shell);
 
 // What else this machine lacks, with its fix, kept as a start-up notice (and
 // sent to `log`). Not with the virtual mouse: it stands in for the mouse on
