@@ -318,6 +318,26 @@ class Screen {
     Display* display_;
 };
 
+// The menu of the program's tray icon, opened by a right click on it. A
+// click that comes while the icon is still being embedded is lost: clicked
+// again until the menu opens.
+inline std::optional<Screen::Found> openTrayMenu(Screen& screen, Window icon) {
+    XWindowAttributes size;
+    if (!XGetWindowAttributes(screen.display(), icon, &size)) {
+        return std::nullopt;
+    }
+    std::optional<Screen::Found> menu;
+    for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
+        screen.click(icon, size.width / 2, size.height / 2, 3);
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (!(menu = screen.findPopup("tarvik-mouse")) &&
+               std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    return menu;
+}
+
 constexpr const char* kTitle = "TARVIK GAMING MOUSE";
 // The last report of the send step and the shutdown report of the close
 // sequence, as the virtual mouse prints them.

@@ -507,14 +507,10 @@ TEST_F(WindowOnADesktopTest, ClosedToTheTrayTheIconDocksAndItsMenuShowsTheWindow
         << "no icon docked in the tray host";
 
     // The icon's menu: a right click opens it, its first entry shows the window.
-    XWindowAttributes iconSize;
-    ASSERT_TRUE(XGetWindowAttributes(screen.display(), icon, &iconSize));
-    screen.click(icon, iconSize.width / 2, iconSize.height / 2, 3);
-    std::optional<Screen::Found> menu;
-    ASSERT_TRUE(eventually([&] { return (menu = screen.findPopup("tarvik-mouse")).has_value(); }))
-        << "no menu on a right click on the icon";
-    // Three entries: "Show Window", "Exit Driver", About.
-    screen.click(menu->window, menu->width / 2, menu->height / 6);
+    const std::optional<Screen::Found> menu = openTrayMenu(screen, icon);
+    ASSERT_TRUE(menu) << "no menu on a right click on the icon";
+    // "Show Window" is the first of its six entries: in the top twelfth.
+    screen.click(menu->window, menu->width / 2, menu->height / 12);
 
     EXPECT_TRUE(eventually([&] { return viewable(window); })) << "the window did not come back";
     EXPECT_TRUE(eventually([&] { return dockedIcon() == 0; }))
@@ -638,15 +634,7 @@ TEST_F(WindowOnADesktopTest, StartedHiddenTheWindowWaitsInTheTrayOrMinimised) {
 
             // The menu's last entry, "Start with the desktop", writes the
             // autostart entry that starts the program hidden.
-            XWindowAttributes iconSize;
-            ASSERT_TRUE(XGetWindowAttributes(own.display(), icon, &iconSize));
-            // A click that comes while the icon is still being embedded is
-            // lost: clicked again until the menu opens.
-            std::optional<Screen::Found> menu;
-            for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
-                own.click(icon, iconSize.width / 2, iconSize.height / 2, 3);
-                eventually([&] { return (menu = own.findPopup("tarvik-mouse")).has_value(); }, 5s);
-            }
+            const std::optional<Screen::Found> menu = openTrayMenu(own, icon);
             ASSERT_TRUE(menu) << "no menu on a right click on the icon";
             own.click(menu->window, menu->width / 2, menu->height * 7 / 8);
             const fs::path entry =
